@@ -3,17 +3,17 @@
 
 struct SignatureBlock {
   char title[40] = "Veltrona Corporation Algorithm";
+  // clang-format off
   char text[1000] =
       "OS=OSE 4.3.1\n"
-      "Compiler=" BUILD_COMPILER
-      "\n"
-      "Builddate=" BUILD_DATE
-      "\n"
+      "Compiler=" BUILD_COMPILER "\n"
+      "Builddate=" BUILD_DATE "\n"
       "Encryption=1\n"
       "Signature=" BUILD_SIGNATURE;
+  // clang-format on
+  char padding[12] = {};  // belongs to the section, not to the block
 };
 
-static_assert(sizeof(SignatureBlock) == 1040);
+static_assert(sizeof(SignatureBlock) == 1052);
 
-// embedded/module.ld pads the section to its 1,052 bytes.
 [[gnu::section("algo_signature")]] extern constexpr SignatureBlock algo_signature_block = {};

@@ -1,7 +1,7 @@
 /* The order of the sections in the relocatable module. The loader gives them their addresses. */
 SECTIONS {
   lm_configuration 0 : { KEEP(*(lm_configuration)) }
-  algo_signature 0 : { KEEP(*(algo_signature)) . = 1052; } = 0
+  algo_signature 0 : { KEEP(*(algo_signature)) }
 
   .text 0 : { *(.text .text.*) }
   .rodata 0 : { *(.rodata .rodata.*) }
