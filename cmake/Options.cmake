@@ -29,7 +29,8 @@ elseif(NAND_BUILD STREQUAL "module")
   # frames are measured, at the link, so that needs the options too.
   set(controller_options
       -mcpu=860 -msoft-float -mstrict-align -msdata=none -fno-pie -fno-stack-protector -fno-threadsafe-statics
-      -O2 -flto=auto -fconserve-stack -Werror -Wframe-larger-than=2048 -Wstack-usage=2048)
+      -fno-use-cxa-atexit -O2 -flto=auto -fconserve-stack
+      -Werror -Wframe-larger-than=2048 -Wstack-usage=2048)
   add_compile_options(${controller_options})
   add_link_options(${controller_options})
 else()

@@ -10,5 +10,6 @@ SECTIONS {
   .data 0 : { *(.data .data.*) }
   .bss 0 : { *(.bss .bss.* COMMON) }
 
-  /DISCARD/ : { *(.comment) }
+  /* A module is killed and never exits, so no global object is destroyed. */
+  /DISCARD/ : { *(.fini_array* .dtors* .comment) }
 }
