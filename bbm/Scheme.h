@@ -29,8 +29,8 @@ BadBlockMgr* ConstructScheme(const BadBlockMgr::BB_SCHEME_PARAMS* params) {
 // Declares the query function of the scheme in `source`.cpp.
 #define BB_SCHEME_QUERY(source) bool QueryBBScheme_##source(BadBlockMgr::BB_SUPPORT_QUERY_E query, void** out)
 
-#define BB_SCHEME(source, ...)                                                       \
-  BB_SCHEME_QUERY(source) {                                                          \
+#define BB_SCHEME(source, ...)                                                          \
+  BB_SCHEME_QUERY(source) {                                                             \
     static constexpr SchemeInfo kInfo{.file_name = "..\\" #source ".cpp", __VA_ARGS__}; \
-    return kInfo.QueryBBScheme(query, out);                                          \
+    return kInfo.QueryBBScheme(query, out);                                             \
   }

@@ -86,7 +86,7 @@ enum LAYOUT_OPTION_E : uint32_t {
 // The socket adapters that need more than their records say.
 inline constexpr uint32_t kFirstLegacyAdapter = 101;
 inline constexpr uint32_t kLastLegacyAdapter = 123;
-inline constexpr uint32_t kAdapterJ731 = 731;       // has its SE pin on A9
+inline constexpr uint32_t kAdapterJ731 = 731;        // has its SE pin on A9
 inline constexpr uint32_t kAdapterWithoutA19 = 740;  // A19 must be left alone
 
 // One socket contact.

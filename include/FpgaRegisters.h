@@ -16,9 +16,9 @@ enum RegisterIndex : uint32_t {
   kDutDataSelect = 7,
   kPinSetup = 8,  // 32 bits
   kLegacySetup = 9,
-  kVersion = 12,       // 32 bits: revision in the top byte, version in the low half
-  kDutLatch = 13,      // 13-16: what DUT i returned in the last read cycle
-  kStrobeRoute = 21,   // as 16 bits: OE and WE on address lines; as 32 bits: the oscillator's frequency
+  kVersion = 12,      // 32 bits: revision in the top byte, version in the low half
+  kDutLatch = 13,     // 13-16: what DUT i returned in the last read cycle
+  kStrobeRoute = 21,  // as 16 bits: OE and WE on address lines; as 32 bits: the oscillator's frequency
   kLegacyControl = 26,
 };
 

@@ -34,12 +34,15 @@ class Text {
 [[gnu::format(printf, 1, 2)]] Text Format(const char* format, ...);
 
 // The one bounded formatter: writes a terminated text into `buffer` and returns the length stored.
-[[gnu::format(printf, 2, 0)]] size_t FormatInto(std::span<char> buffer, const char* format, va_list arguments);
+[[gnu::format(printf, 2, 0)]] size_t FormatInto(std::span<char> buffer, const char* format,
+                                                va_list arguments);
 
 // The place that a raise names. A shared routine takes one as its last argument and passes it on.
 using Where = std::source_location;
+// The source as the host shows it: "..\Name.cpp".
+Text SourceName(Where where);
 
-// Raises `code` through the host, naming the caller's line and its source as "..\Name.cpp".
+// Raises `code` through the host, naming the caller's line and source.
 [[noreturn]] void Raise(HOST_ERROR_E code, const char* message = nullptr, Where where = Where::current());
 // The same for code that may run before the handshake, where it prints the error and returns.
 void RaiseOrPrint(HOST_ERROR_E code, const char* message = nullptr, Where where = Where::current());

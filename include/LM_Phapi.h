@@ -109,7 +109,11 @@ void Post2EvtLog(const char* text);
 // console. Returns its length.
 [[gnu::format(printf, 1, 2)]] int fc_printf(const char* format, ...);
 
+// Flushes the data-cache lines that cover a range.
+void _FLUSH_CACHE(platform::Address address, uint32_t length);
+
 // A ledger of allocations, for hunting leaks by hand.
 void AddMallocInfo(const void* pointer, int line, const char* file);
 void RemoveMallocInfo(const void* pointer);
 void DumpMallocInfo();
+void ClearMallocInfo();
