@@ -193,12 +193,16 @@ uint32_t BadBlockMgr::SFValueGetPrivate(const char* name, Where where) {
   return *value;
 }
 
-void BadBlockMgr::Initialize() {
+void BadBlockMgr::ReadNeededGoodArea() {
   m_needed_good_blk_start = SettingOr(m_spec_func_needed_good_blk_start, 0);
   m_needed_good_blk_size = SettingOr(m_spec_func_needed_good_blk_size, 0);
   if (uint64_t{m_needed_good_blk_start} + m_needed_good_blk_size > m_dev_blocks) {
     Raise(ERR_GENERAL, "NeededGoodBlock area exceeds device size.");
   }
+}
+
+void BadBlockMgr::Initialize() {
+  ReadNeededGoodArea();
 
   m_spare_area_type = SPARE_AREA_ENABLED;  // whatever the setting says
   if (const auto type = Setting(m_spec_func_spare_area_type)) {
@@ -369,13 +373,16 @@ uint32_t BadBlockMgr::NumWordsReadPerPageGet(uint32_t blk, uint32_t page) {
 }
 
 Bytes BadBlockMgr::ImagePage(uint32_t blk, uint32_t page, const ImagePageInfo& info) {
-  const uint64_t offset = ImageOffset(blk, page);
-  if (offset >= ImageOffset(m_image_blocks)) Raise(ERR_BLOCK_MAP);
+  if (ImageOffset(blk, page) >= ImageOffset(m_image_blocks)) Raise(ERR_BLOCK_MAP);
   if ((blk > NumBlocksProgGet() && blk > NumBlocksReadGet()) || page > m_pages_per_block) {
     Raise(ERR_BLOCK_MAP);
   }
+  return ChunkPage(blk, page, info);
+}
+
+Bytes BadBlockMgr::ChunkPage(uint32_t blk, uint32_t page, const ImagePageInfo& info) const {
   // imageOffset has 32 bits, and so has this difference: a page in front of the chunk is far behind it.
-  const uint32_t in_chunk = static_cast<uint32_t>(offset) - info.imageOffset;
+  const uint32_t in_chunk = static_cast<uint32_t>(ImageOffset(blk, page)) - info.imageOffset;
   const Bytes chunk = info.Bytes();
   if (uint64_t{in_chunk} + m_page_sz_bytes > chunk.size()) Raise(ERR_BLOCK_MAP);
   return chunk.subspan(in_chunk, m_page_sz_bytes);

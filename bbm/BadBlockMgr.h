@@ -229,6 +229,9 @@ class BadBlockMgr {
   static void MgrLogMsg(const char* msg, size_t buf_len);
 
  protected:
+  // The first step of Initialize, for a scheme that replaces the rest.
+  void ReadNeededGoodArea();
+
   BadBlockList BadBlocks(Dut dut) { return {m_bad_blk_list_p[dut].data(), m_bad_blk_listed[dut]}; }
   // Lists a block that the image must keep away from, however full the list is.
   void AddToBadBlocks(Dut dut, uint32_t blk);
@@ -238,6 +241,8 @@ class BadBlockMgr {
 
   // The page's place in the chunk. Raises ERR_BLOCK_MAP outside the image, the scheme's blocks or the chunk.
   Bytes ImagePage(uint32_t blk, uint32_t page, const ImagePageInfo& info);
+  // The same, bounded by the chunk alone.
+  Bytes ChunkPage(uint32_t blk, uint32_t page, const ImagePageInfo& info) const;
   uint64_t ImageOffset(uint32_t blk, uint32_t page = 0) const {
     return (uint64_t{blk} * m_pages_per_block + page) * m_page_sz_bytes;
   }
