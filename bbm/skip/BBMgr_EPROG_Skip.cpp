@@ -1,4 +1,5 @@
 #include "bbm/Scheme.h"
+#include "bbm/skip/DeviceChecks.h"
 #include "bbm/skip/SkipWithOwnPages.h"
 
 namespace {
@@ -16,7 +17,7 @@ class BBMgr_EPROG_Skip : public SkipWithOwnPages {
 
   void Initialize() override {
     SkipWithOwnPages::Initialize();
-    if (m_page_sz_bytes < kLastListed) Raise(ERR_GENERAL, "The page is too small for the good block list");
+    RequireRoom(m_page_sz_bytes, kLastListed, "the good block list");
   }
 
  private:

@@ -2,6 +2,7 @@
 
 #include "bbm/Scheme.h"
 #include "bbm/ecc/Crc.h"
+#include "bbm/skip/DeviceChecks.h"
 #include "bbm/skip/SkipWithOwnPages.h"
 
 namespace {
@@ -19,7 +20,7 @@ class BBMgr_makeBBtable_Skip : public SkipWithOwnPages {
 
   void Initialize() override {
     SkipWithOwnPages::Initialize();
-    if (m_page_sz_bytes < kCrcAt + 2) Raise(ERR_GENERAL, "The page is too small for the bad block table");
+    if (m_pages_per_block > kTablePage) RequireRoom(m_page_sz_bytes, kCrcAt + 2, "the bad block table");
   }
 
  private:
