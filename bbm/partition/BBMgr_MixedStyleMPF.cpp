@@ -298,8 +298,8 @@ class BBMgr_MixedStyleMPF : public BadBlockMgr {
 
   // ---- The exchange ----
 
-  // A run that is cut short should leave the table behind, so while programming, the last table block and
-  // block 0 take each other's turn. Nothing for a block that keeps its own.
+  // The table is programmed first: the last table block and block 0 take each other's turn, provided that
+  // both have one. Nothing for a block that keeps its own.
   std::optional<uint32_t> Exchanged(uint32_t logical) const {
     if (m_BBMapBlock == kNoBlock || (logical != 0 && logical != m_BBMapBlock)) return std::nullopt;
     const HOST_OP_E operation = CurrentOperation();
