@@ -32,6 +32,15 @@ class DutPages {
   BadBlockMgr::PageData Serve(uint32_t page = 0) {
     return BadBlockMgr::PageData::Set(ForEachDut([&](Dut dut) { return ConstBytes(Page(dut, page)); }));
   }
+  // The same for a copy of `image` that patch(copy, dut) has changed.
+  template <class Patch>
+  BadBlockMgr::PageData ServePatched(ConstBytes image, Patch patch) {
+    for (const Dut dut : kAllDuts) {
+      PutBytes(Page(dut), 0, image);
+      patch(Page(dut), dut);
+    }
+    return Serve();
+  }
 
  private:
   PerDut<HostArray<uint8_t>> m_buffers;
