@@ -1,5 +1,6 @@
 #include "bbm/Scheme.h"
 #include "bbm/images/FlashFxScheme.h"
+#include "bbm/partition/PartitionMarks.h"
 
 namespace {
 
@@ -12,13 +13,7 @@ class BBMgrFFXSA : public FlashFxScheme {
   void Initialize() override {
     FlashFxScheme::Initialize();
     dbgprintf("m_dev_word_size == %d\n", m_dev_word_size);
-    if (m_dev_word_size != 1 && m_dev_word_size != 2) {
-      Raise(ERR_GENERAL, "device data width specified niether 16 nor 8!?");
-    }
-    m_pSpecialBBMark.Take(7);
-    for (const uint32_t word : {0, 5}) {
-      m_pSpecialBBMark.Set(word, m_dev_word_size == 1 ? BBMARK_LOW_AND : BBMARK_WORD_AND);
-    }
+    m_pSpecialBBMark = SmallPageMarks(m_dev_word_size);
   }
 
   MarkCodes GetSpecialBBmark() override { return m_pSpecialBBMark.Codes(); }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "bbm/DutBlockMap.h"
@@ -8,6 +9,7 @@
 #include "bbm/images/BlockBitmap.h"
 #include "bbm/images/MappedBlocks.h"
 #include "bbm/images/TrueFfsUnits.h"
+#include "bbm/partition/PartitionMarks.h"
 #include "bbm/skip/BBMgr_Qualcomm.h"
 
 namespace {
@@ -142,27 +144,16 @@ void BBMgr_ORNAND_TrueFFS::CheckPageSize() const {
   if (m_page_sz_bytes < needed) Raise(ERR_CONFIG, "The page is too small for the TrueFFS tables");
 }
 
-// A block is bad when it is marked at the factory's positions, and at the job's if it names one.
+// The marks of the partition schemes, except that small 8-bit pages have no mark in byte 0.
 void BBMgr_ORNAND_TrueFFS::BuildMarkTable() {
-  constexpr uint32_t kCodes = 64;
-  constexpr uint32_t kSmallPageMark = 5;
-  const bool valid = SettingOr("Special BB Mark Valid", 0) != 0;
-  const uint32_t offset = SettingOr("Bad Block Marker Offset", 0);
-  const uint32_t masks = valid ? SettingOr("Bad Block Mark Masks", 0) : 0;
   if (m_dev_word_size != 1 && m_dev_word_size != 2)
     Raise(ERR_GENERAL, "device data width specified nither 16 nor 8!?");
-  if (valid && offset >= std::min(kCodes - 1, m_spare_size))
+  std::optional<uint32_t> offset;
+  if (SettingOr("Special BB Mark Valid", 0) != 0) offset = SettingOr("Bad Block Marker Offset", 0);
+  if (offset >= std::min(kMarkTableEntries - 1, m_spare_size))
     Raise(ERR_GENERAL, "Bad Block Marker Offset is out of range.");
-
-  const bool wide = m_dev_word_size == 2;
-  const bool small_page = m_mainarea_sz_bytes == 512;
-  const SPECIAL_BBMARK_E code = !wide || masks == 1 ? BBMARK_LOW_AND
-                                : masks == 2        ? BBMARK_HIGH_AND
-                                                    : BBMARK_WORD_AND;
-  m_pSpecialBBmark.Take(kCodes);
-  if (wide || !small_page) m_pSpecialBBmark.Set(0, code);
-  if (small_page) m_pSpecialBBmark.Set(kSmallPageMark, code);
-  if (valid) m_pSpecialBBmark.Set(offset, code);
+  m_pSpecialBBmark = MarksFromSettings(m_dev_word_size, m_mainarea_sz_bytes);
+  if (m_dev_word_size == 1 && m_page_size == 512 && offset != 0u) m_pSpecialBBmark.Set(0, BBMARK_SKIP);
 }
 
 // ---- Power-up ----

@@ -20,7 +20,9 @@ std::vector<uint32_t> Blocks(uint32_t first, uint32_t count, std::vector<uint32_
   return blocks;
 }
 
-Data Entries(Rig& rig, uint32_t socket, uint32_t block, uint32_t count) { return rig.Bytes(socket, block, 0, 32, 4 * count); }
+Data Entries(Rig& rig, uint32_t socket, uint32_t block, uint32_t count) {
+  return rig.Bytes(socket, block, 0, 32, 4 * count);
+}
 
 sim::Settings TiImages(uint32_t start1, uint32_t size1, uint32_t start2, uint32_t size2, uint32_t fs) {
   return {{"TI Parition: 1st Image Start Block", start1},
@@ -51,16 +53,36 @@ const KnownGoodJobs kJobs({
      .device = SmallPage8(1152, 2),
      .bad = {{1, {3, 129}}, {3, {5, 6, 1151}}, {4, {130}}},
      .select = {{0, 8}, {120, 132}},
-     .prepare = [](Rig& rig) { rig.ImageBlocks(133).BlankImageBlocks({124, 127}); }},
+     .prepare =
+         [](Rig& rig) {
+           rig.ImageBlocks(133).BlankImageBlocks({124, 127});
+         }},
     {.id = 0x64, .device = k1024, .bad = kBad, .select = {{0, 24}, {999, 999}}},
     {.id = 0x67, .device = k1024, .bad = kBad, .select = {{0, 24}}},
     {.id = 0x46, .device = k1024, .settings = TiImages(1, 4, 8, 4, 16), .bad = kBad, .select = {{0, 24}}},
-    {.id = 0x5C, .device = SmallPage8(400, 2), .settings = TiPartitions(),
-     .bad = {{1, {3, 101}}, {3, {11, 12, 399}}, {4, {104}}}, .select = {{0, 108}}},
-    {.id = 0x4C, .device = SmallPage16(256, 2), .bad = {{1, {3, 17, 255}}, {3, {5, 6}}, {4, {9, 254}}}, .select = {{0, 24}}},
-    {.id = 0x8E, .device = LargePage16(256, 2), .bad = {{1, {3, 255}}, {3, {5, 6}}, {4, {2, 254}}}, .select = {{0, 7}}},
-    {.id = 0x5B, .device = SmallPage8(128, 2, 8), .settings = TiImages(1, 4, 8, 4, 16), .bad = kBadOf128, .select = {{0, 24}}},
-    {.id = 0x8D, .device = SmallPage16(128, 2, 8), .settings = TiImages(0, 4, 8, 4, 16), .bad = kBadOf128, .select = {{0, 24}}},
+    {.id = 0x5C,
+     .device = SmallPage8(400, 2),
+     .settings = TiPartitions(),
+     .bad = {{1, {3, 101}}, {3, {11, 12, 399}}, {4, {104}}},
+     .select = {{0, 108}}},
+    {.id = 0x4C,
+     .device = SmallPage16(256, 2),
+     .bad = {{1, {3, 17, 255}}, {3, {5, 6}}, {4, {9, 254}}},
+     .select = {{0, 24}}},
+    {.id = 0x8E,
+     .device = LargePage16(256, 2),
+     .bad = {{1, {3, 255}}, {3, {5, 6}}, {4, {2, 254}}},
+     .select = {{0, 7}}},
+    {.id = 0x5B,
+     .device = SmallPage8(128, 2, 8),
+     .settings = TiImages(1, 4, 8, 4, 16),
+     .bad = kBadOf128,
+     .select = {{0, 24}}},
+    {.id = 0x8D,
+     .device = SmallPage16(128, 2, 8),
+     .settings = TiImages(0, 4, 8, 4, 16),
+     .bad = kBadOf128,
+     .select = {{0, 24}}},
 });
 
 TEST(FlashFx, Version111KeepsItsMapAndReplacementsAtTheTop) {
@@ -68,7 +90,9 @@ TEST(FlashFx, Version111KeepsItsMapAndReplacementsAtTheTop) {
   rig.SelectOnly({{7, 8}}).Bad({{1, {7, 1023}}, {2, {7, 8, 1018, 1022}}, {3, {1000, 1021}}});
   rig.AfterOtherDevices({{4, {7, 8, 1023}}}).ThenRead(2);
   ASSERT_TRUE(rig.Passes());
-  const Data copy0 = (Hex(kSignature) + Hex("E8030080 1180 0000 E8030080 1180 0008") + Erased(8) + Le32({kCopy, kCopy})).PaddedTo(2112);
+  const Data copy0 =
+      (Hex(kSignature) + Hex("E8030080 1180 0000 E8030080 1180 0008") + Erased(8) + Le32({kCopy, kCopy}))
+          .PaddedTo(2112);
   EXPECT_EQ(rig.Page(4, 1022, 0), copy0);
   EXPECT_EQ(rig.Page(4, 1023, 0), copy0.With(14, Hex("FFFF")));
   EXPECT_TRUE(rig.IsErased(4, 1023, 1));
@@ -76,7 +100,8 @@ TEST(FlashFx, Version111KeepsItsMapAndReplacementsAtTheTop) {
 
   EXPECT_EQ(Entries(rig, 1, 1021, 5), Le32({kUnusable, kCopy, kCopy, kReplaces + 7, kFree}));
   EXPECT_TRUE(rig.HoldsImage(1, 1020, 7));
-  EXPECT_EQ(Entries(rig, 2, 1020, 8), Le32({kUnusable, kUnusable, kCopy, kCopy, kReplaces + 7, kUnusable, kReplaces + 8, kFree}));
+  EXPECT_EQ(Entries(rig, 2, 1020, 8),
+            Le32({kUnusable, kUnusable, kCopy, kCopy, kReplaces + 7, kUnusable, kReplaces + 8, kFree}));
   EXPECT_TRUE(rig.HoldsImage(2, 1017, 8));
   EXPECT_EQ(rig.ReadBack(8, 63), rig.ImagePage(8, 63));
   // The reserve's first block looks for a replacement, but gets no entry.
@@ -92,7 +117,8 @@ TEST(FlashFx, EachSchemeHasItsOwnHeader) {
     sim::Settings settings = {};
   } kCases[] = {
       {0x0C, SmallPage8(1024, 32), "E8030080 0040 0000 E8030080 0040 0002 FFFF FFFF FFFF"},
-      {0x0C, SmallPage8(1024, 129), "E8030080 0082 0000 E8030080 0082 0002 FFFF FFFF FFFF"},  // parity of 0x10200
+      {0x0C, SmallPage8(1024, 129),
+       "E8030080 0082 0000 E8030080 0082 0002 FFFF FFFF FFFF"},  // parity of 0x10200
       {0x0E, k2048, "D0070080 0004 0000 D0070080 0004 0002 FFFF FFFF FFFF"},
       {0x64, ThisDevice(), "E8030080 0080 0000 E8030080 0080 0002 FFFF FFFF FFFF"},
       {0x67, LargePage16(1024, 2), "E8030080 0008 0000 E8030080 0008 0002 FFFF FFFF FFFF"},
@@ -113,7 +139,8 @@ TEST(FlashFx, EachSchemeHasItsOwnHeader) {
 
 TEST(FlashFx, FailsTheSocketWhoseReplacementsLeaveTheReserve) {
   Rig rig(0x0C, k1024);
-  rig.SelectOnly({{0, 30}, {999, 999}}).Bad({{1, Blocks(1, 21, {1022})}, {2, Blocks(1, 20, {1022})}, {4, Blocks(1, 23)}});
+  rig.SelectOnly({{0, 30}, {999, 999}})
+      .Bad({{1, Blocks(1, 21, {1022})}, {2, Blocks(1, 20, {1022})}, {4, Blocks(1, 23)}});
   EXPECT_TRUE(rig.FailsOnly({1, 4}));
   EXPECT_TRUE(rig.Logged("Reserved block array too small, need:22 blocks on DUT4 "));
   EXPECT_TRUE(rig.Logged("Reserved block array too small, need:23 blocks on DUT1 "));
@@ -185,8 +212,9 @@ TEST(FlashFx, Version3GivesNoGoodBlockUp) {
   Rig rig(0x4C, k1024);
   rig.SelectOnly({{10, 11}}).Bad(4, {10, 11, 1005, 1022});
   ASSERT_TRUE(rig.Passes());
-  EXPECT_EQ(rig.Page(4, 1020, 0).Part(32),
-            Le32({kReplaces + 10, kUnusable, kCopy, kCopy, kReplaces + 11}).PaddedTo(496).With(4 * 18, Le32({kUnusable})));
+  EXPECT_EQ(rig.Page(4, 1020, 0).Part(32), Le32({kReplaces + 10, kUnusable, kCopy, kCopy, kReplaces + 11})
+                                               .PaddedTo(496)
+                                               .With(4 * 18, Le32({kUnusable})));
   EXPECT_TRUE(rig.HoldsImage(4, 1023, 10));
   EXPECT_TRUE(rig.HoldsImage(4, 1019, 11));
   EXPECT_TRUE(rig.Logged("RBA area bad blocks - Skt:0 Index:12"));
@@ -205,7 +233,8 @@ TEST(FlashFx, MarvellPagesCarrySectorCodes) {
 
 TEST(FlashFx, TiImagesSkipIntoTheirPadding) {
   Rig rig(0x46, k1024);
-  rig.SelectOnly({{0, 130}}).Bad({{1, {50, 87, 88, 100, 129}}, {2, {90}}, {3, Blocks(90, 16)}, {4, {50, 60, 70}}});
+  rig.SelectOnly({{0, 130}})
+      .Bad({{1, {50, 87, 88, 100, 129}}, {2, {90}}, {3, Blocks(90, 16)}, {4, {50, 60, 70}}});
   EXPECT_TRUE(rig.FailsOnly({3, 4}));
   EXPECT_TRUE(rig.Logged("too many bad blocks in Image 1 on the device need:2 blocks of padding on DUT4 "));
   EXPECT_TRUE(rig.Logged("too many bad blocks in Image 2 on the device need:15 blocks of padding on DUT3 "));
@@ -239,14 +268,18 @@ TEST(FlashFx, XLoaderMapCountsFromTheFileSystem) {
 
 TEST(FlashFx, TiPartitionsSkipEachOnItsOwn) {
   Rig rig(0x5C, k1024);
-  rig.Set(TiPartitions()).SelectOnly({{0, 101}, {500, 500}}).Bad({{1, {11, 500}}, {2, Blocks(21, 7)}}).ThenRead(1);
+  rig.Set(TiPartitions())
+      .SelectOnly({{0, 101}, {500, 500}})
+      .Bad({{1, {11, 500}}, {2, Blocks(21, 7)}})
+      .ThenRead(1);
   EXPECT_TRUE(rig.FailsOnly({2}));
   EXPECT_TRUE(rig.Logged("Not enough blocks in partition 2 on DUT2 "));
   EXPECT_TRUE(rig.HoldsImage(1, 12, 11, 3));
   EXPECT_TRUE(rig.IsErased(1, 15));
   EXPECT_TRUE(rig.HoldsImage(1, 20, 20, 4));
   EXPECT_TRUE(rig.HoldsImage(1, 1021, 500));
-  EXPECT_EQ(rig.Page(1, 1022, 0).Part(32), Le32({kCopy, kCopy, kReplaces + 400}).PaddedTo(496).With(483, {0x1E}));
+  EXPECT_EQ(rig.Page(1, 1022, 0).Part(32),
+            Le32({kCopy, kCopy, kReplaces + 400}).PaddedTo(496).With(483, {0x1E}));
   EXPECT_EQ(rig.ReadBack(50, 0), Erased(528));
 
   // The first partition's spare blocks are now the second one's data.
@@ -286,7 +319,8 @@ TEST(FlashFx, RefusesWhatCannotBeLaidOut) {
       {0x5C, k1024, TiPartitions({{"TI Partition 2 Length", 11u}}), "Length exceeds partition size."},
       {0x5C, k1024, TiPartitions({{"TI Partition 2 Start", 3u}}), "Partition overlap."},
       {0x5C, k1024, TiPartitions({{"TI Partition 4 End", 100u}}), "runs into the FlashFX partition"},
-      {0x5C, k1024, TiPartitions({{"TI Partition 4 End", 1024u}}), "endPart<m_lastDeviceBlock", ERR_CHECK_FAILED},
+      {0x5C, k1024, TiPartitions({{"TI Partition 4 End", 1024u}}), "endPart<m_lastDeviceBlock",
+       ERR_CHECK_FAILED},
   };
   for (const auto& each : kCases) {
     EXPECT_TRUE(Rig(each.id, each.device).Set(each.settings).BlankImage().Raises(each.code, each.message));

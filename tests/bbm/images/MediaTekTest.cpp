@@ -47,8 +47,16 @@ Rig Job(uint32_t id, const sim::Settings& settings, const sim::Device& device = 
 const BadBlocksBySocket kBad = {{1, {2, 80}}, {3, {5, 11, 82}}, {4, {336}}};
 
 const KnownGoodJobs kJobs({
-    {.id = kFileTransfer, .device = kDevice, .settings = Partitions(kPlain), .bad = kBad, .prepare = PutTable},
-    {.id = kFdm, .device = kDevice, .settings = Partitions(kWithRoom, 2, 0), .bad = kBad, .prepare = PutTable},
+    {.id = kFileTransfer,
+     .device = kDevice,
+     .settings = Partitions(kPlain),
+     .bad = kBad,
+     .prepare = PutTable},
+    {.id = kFdm,
+     .device = kDevice,
+     .settings = Partitions(kWithRoom, 2, 0),
+     .bad = kBad,
+     .prepare = PutTable},
 });
 
 // The version-1 code of a sector, straight from its definition.
@@ -76,9 +84,16 @@ TEST(MediaTek, SpareAreaLayouts) {
       {SetSpareAreaValues, true, {}, Erased(44) + Hex("FF0F0000 0000FF0F 00000000 00000000 FFFF E71F")},
       {SetSpareAreaValues, true, 13, Erased(64).With(4, Hex("0D000000 FF0F0000")).With(24, Hex("0000FF0F"))},
       {SetSpareAreaValues_Ver2, false, {}, Erased(8) + Hex("0007FF 7FF7FF FFFF")},
-      {SetSpareAreaValues_Ver2, true, {},
-       Erased(64).With(8, Hex("0007FF 7FF7FF")).With(24, Hex("7FF7FF 7FF000")).With(40, Hex("7FF7FF 7FF7FF")).With(56, Hex("7FF7FF 7FF7FF"))},
-      {SetSpareAreaValues_Ver2, true, 13, Erased(64).With(8, Hex("0007FF 7FF7FF 7F7F")).With(24, Hex("7FF7FF 7FF000 7F7F"))},
+      {SetSpareAreaValues_Ver2,
+       true,
+       {},
+       Erased(64)
+           .With(8, Hex("0007FF 7FF7FF"))
+           .With(24, Hex("7FF7FF 7FF000"))
+           .With(40, Hex("7FF7FF 7FF7FF"))
+           .With(56, Hex("7FF7FF 7FF7FF"))},
+      {SetSpareAreaValues_Ver2, true, 13,
+       Erased(64).With(8, Hex("0007FF 7FF7FF 7F7F")).With(24, Hex("7FF7FF 7FF000 7F7F"))},
   };
   for (const auto& each : kCases) {
     Data spare = Erased(each.expected.size());
@@ -102,7 +117,8 @@ TEST(MediaTek, FileTransferPatchesTheCodeAreaAndFillsRegions) {
 
   Data table = rig.ImagePage(4, 3).Part(0, 512);
   for (uint32_t at = 8; at < 88; at += 8) table = table.With(at, Le32({0}));
-  EXPECT_EQ(rig.Main(1, 5, 3), table.With(8, Le32({5})).With(16, Le32({7}) + Ascii("ENFB")).With(88, Le16({2})));
+  EXPECT_EQ(rig.Main(1, 5, 3),
+            table.With(8, Le32({5})).With(16, Le32({7}) + Ascii("ENFB")).With(88, Le16({2})));
   EXPECT_EQ(rig.Main(1, 7, 0), rig.ImagePage(6, 0).Part(0, 512).With(0, Le32({9, 10, 11})));
   EXPECT_TRUE(rig.HoldsImagePage(1, {7, 1}, {6, 1}));
   EXPECT_TRUE(rig.HoldsImage(1, 9, 7, 2));
@@ -119,7 +135,8 @@ TEST(MediaTek, FileTransferPatchesTheCodeAreaAndFillsRegions) {
 }
 
 TEST(MediaTek, MapPagesGoOnForAsManyEntriesAsThePartitionHasBlocks) {
-  Rig rig = Job(kFileTransfer, Partitions({{0, 1, 1}, {kUnused, 0, 1}, {1, 64, 1, 1}, {kUnused, 0, 1}, kFs}), SmallPage16(600, 3, 8));
+  Rig rig = Job(kFileTransfer, Partitions({{0, 1, 1}, {kUnused, 0, 1}, {1, 64, 1, 1}, {kUnused, 0, 1}, kFs}),
+                SmallPage16(600, 3, 8));
   ASSERT_TRUE(rig.Set("Check BB Marker In DataFile", 0).Passes());
   EXPECT_EQ(rig.Bytes(1, 1, 0, 252, 8), Le32({65}) + rig.ImagePage(1, 0).Part(256, 4));
   EXPECT_EQ(rig.Main(1, 1, 1), rig.ImagePage(1, 1).Part(0, 512));
@@ -141,7 +158,8 @@ TEST(MediaTek, FotaPartitionsLieBehindEachOthersRoom) {
   rig.Bad(1, {3, 12, 51}).PatchImage(5, 1, 0, Le32({1000}));
   ASSERT_TRUE(rig.Passes());
   EXPECT_EQ(rig.Page(2, 5, 0), rig.ImagePage(5, 0).With(0, Ascii("MTK_FOTA_SUPER_BLOCK_HEADER_V01")));
-  const Data location = Le32({1000, 2, 10, 15, 49, 50, 69, 69}).PaddedTo(268, 0).With(128, Erased(16)) + Le32({1260});
+  const Data location =
+      Le32({1000, 2, 10, 15, 49, 50, 69, 69}).PaddedTo(268, 0).With(128, Erased(16)) + Le32({1260});
   EXPECT_EQ(rig.Main(2, 5, 1), rig.ImagePage(5, 1).Part(0, 512).With(0, location));
   EXPECT_EQ(rig.Spare(2, 5, 1).Part(14), Erased(2));  // version 2 has no checksum
 
@@ -185,12 +203,15 @@ TEST(MediaTek, RefusesWhatCannotBeLaidOut) {
       {{{0, 5, 1}, {5, 5, 1}, {10, 6, 1, 0, 7}, {20, 4, 2}, kFs}, "must have CodeFlag 0 or 1"},
   };
   for (const auto& each : kCases) {
-    EXPECT_TRUE(Job(kFdm, Partitions(each.partitions, 1, 0)).Set("BB: max allowed", 23).Raises(ERR_GENERAL, each.message));
+    EXPECT_TRUE(Job(kFdm, Partitions(each.partitions, 1, 0))
+                    .Set("BB: max allowed", 23)
+                    .Raises(ERR_GENERAL, each.message));
   }
   EXPECT_TRUE(Job(kFdm, Partitions(kPlain), Nand(600, 2, 2048, 32, 8)).Raises(ERR_CONFIG));
   for (const uint32_t last_slot : {488, 5}) {
     Rig rig = Job(kFileTransfer, Partitions(kPlain));
-    EXPECT_TRUE(rig.PatchImage(kTableBlock, 0, 20, Le32({last_slot})).Raises(ERR_BLOCK_MAP, "placement table"));
+    EXPECT_TRUE(
+        rig.PatchImage(kTableBlock, 0, 20, Le32({last_slot})).Raises(ERR_BLOCK_MAP, "placement table"));
   }
 }
 

@@ -15,12 +15,16 @@ sim::Settings Partitions(std::vector<Partition> partitions) {
   partitions.resize(16);
   for (uint32_t number = 1; const Partition& each : partitions) {
     const std::string name = "QMP Partition " + std::to_string(number++);
-    settings.insert({{name + " Start", each.start}, {name + " End", each.end}, {name + " Length", each.length}, {name + " Attribute", each.attribute}});
+    settings.insert({{name + " Start", each.start},
+                     {name + " End", each.end},
+                     {name + " Length", each.length},
+                     {name + " Attribute", each.attribute}});
   }
   return settings;
 }
 
-const std::vector<Partition> kLayout = {{0, 9, 4}, {10, 19, 4}, {20, 549, 500, 0x020109}, {550, 999, 400, 0x010200}, {1000, 1023, 2}};
+const std::vector<Partition> kLayout = {
+    {0, 9, 4}, {10, 19, 4}, {20, 549, 500, 0x020109}, {550, 999, 400, 0x010200}, {1000, 1023, 2}};
 const std::vector<BlockRange> kSelection = {{0, 3}, {10, 13}, {20, 25}, {550, 553}, {1000, 1023}};
 const sim::Device kDevice = SmallPage8(1024, 3, 20);
 
@@ -28,7 +32,8 @@ void PutTables(Rig& rig) {
   const sim::Device device = rig.job().device;
   for (const uint32_t page : {0, 1}) {
     rig.PatchImage(device.blocks - 2, page, 0, Ascii("CNAND"));
-    rig.BlankImagePage(device.blocks - 1, page).PatchImage(device.blocks - 1, page, device.main_words, Ascii("BBTABLE"));
+    rig.BlankImagePage(device.blocks - 1, page)
+        .PatchImage(device.blocks - 1, page, device.main_words, Ascii("BBTABLE"));
   }
 }
 
@@ -39,18 +44,28 @@ Rig Job(const std::vector<Partition>& layout = kLayout, const sim::Device& devic
 }
 
 const KnownGoodJobs kJobs({
-    {.id = kId, .device = kDevice, .settings = Partitions(kLayout), .bad = {{1, {2, 21, 600, 1023}}, {3, {11, 530}}, {4, {1022}}}, .select = kSelection, .prepare = PutTables},
+    {.id = kId,
+     .device = kDevice,
+     .settings = Partitions(kLayout),
+     .bad = {{1, {2, 21, 600, 1023}}, {3, {11, 530}}, {4, {1022}}},
+     .select = kSelection,
+     .prepare = PutTables},
 });
 
 TEST(TrueFfs, TablesDescribeEachSocketsUnits) {
   Rig rig = Job();
-  rig.Bad(1, {2, 21, 600, 1023}).AfterOtherDevices({{1, {20, 21}}, {2, {21, 1022}}}).Set("Debug Messages in Eventlog", 2);
+  rig.Bad(1, {2, 21, 600, 1023})
+      .AfterOtherDevices({{1, {20, 21}}, {2, {21, 1022}}})
+      .Set("Debug Messages in Eventlog", 2);
   ASSERT_TRUE(rig.Passes());
   for (const uint32_t page : {0, 1}) {
     const Data image = rig.ImagePage(1022, page);
-    EXPECT_EQ(rig.Page(2, 1022, page), image.With(60, Le32({509, 500, 6, 1, 2, 22, 528, 20})).With(116, Le32({493, 484, 6, 2, 1, 530, 1021, 529})));
-    EXPECT_EQ(rig.Page(1, 1021, page), image.With(60, Le32({507, 500, 4, 1, 2, 23, 527, 20})).With(116, Le32({492, 485, 4, 2, 1, 529, 1020, 528})));
-    EXPECT_EQ(rig.Page(1, 1022, page), rig.ImagePage(1023, page).With(0, Hex("FB FF DF")).With(75, {0xFE}).With(127, {0x7F}));
+    EXPECT_EQ(rig.Page(2, 1022, page), image.With(60, Le32({509, 500, 6, 1, 2, 22, 528, 20}))
+                                           .With(116, Le32({493, 484, 6, 2, 1, 530, 1021, 529})));
+    EXPECT_EQ(rig.Page(1, 1021, page), image.With(60, Le32({507, 500, 4, 1, 2, 23, 527, 20}))
+                                           .With(116, Le32({492, 485, 4, 2, 1, 529, 1020, 528})));
+    EXPECT_EQ(rig.Page(1, 1022, page),
+              rig.ImagePage(1023, page).With(0, Hex("FB FF DF")).With(75, {0xFE}).With(127, {0x7F}));
   }
   EXPECT_TRUE(rig.HoldsImagePage(1, {1022, 2}, {1023, 2}));
   EXPECT_TRUE(rig.HoldsImage(1, 3, 2, 2));
@@ -60,7 +75,8 @@ TEST(TrueFfs, TablesDescribeEachSocketsUnits) {
   EXPECT_TRUE(rig.IsErased(1, 1000));
   EXPECT_TRUE(rig.Logged("Mapped socket: 1  BB/PP-table blocks to: 1022 1021 "));
   EXPECT_TRUE(rig.Logged("Relocating whole Partition Skt: 1 P: 3 StartP:  550 Map2:  528 EndP:  956"));
-  EXPECT_TRUE(rig.Logged("  1 2   20  549  500     507     500      4      1      2     23   527    20    1 5"));
+  EXPECT_TRUE(
+      rig.Logged("  1 2   20  549  500     507     500      4      1      2     23   527    20    1 5"));
 }
 
 TEST(TrueFfs, TheBadBlockTableIsProgrammedFirst) {
@@ -79,7 +95,10 @@ TEST(TrueFfs, ReadsItsTableBack) {
 
     // Socket 2 has a copy of the table and no marks; socket 3 had one at the power-up before.
     Rig again = Job(kLayout, device);
-    again.Set("bad block detection", 2).OnlySockets({1, 2, 3}).Carry(1, first, 1).Preset(2, 1022, 0, 0, first.Page(1, 1022, 0));
+    again.Set("bad block detection", 2)
+        .OnlySockets({1, 2, 3})
+        .Carry(1, first, 1)
+        .Preset(2, 1022, 0, 0, first.Page(1, 1022, 0));
     again.AfterOtherDevices({});
     EXPECT_TRUE(again.FailsOnly({3}));
     EXPECT_TRUE(again.Logged("Fresh and Reprogram devices are mixed e"));
@@ -91,12 +110,21 @@ TEST(TrueFfs, ReadsItsTableBack) {
 TEST(TrueFfs, ATableThatListsItselfCanBeKept) {
   const Data table = Erased(528).With(127, {0x7F}).With(512, Ascii("BBTABLE"));
   Rig rig = Job();
-  rig.Set("bad block detection", 1).Set("Debug Messages in Eventlog", 1).OnlySockets({1}).Preset(1, 1023, 0, 0, table);
+  rig.Set("bad block detection", 1)
+      .Set("Debug Messages in Eventlog", 1)
+      .OnlySockets({1})
+      .Preset(1, 1023, 0, 0, table);
   ASSERT_TRUE(rig.Passes());
   EXPECT_TRUE(rig.Logged("BBmark found: s:1 b:1023 i:15, Disabling Erase & Program for BBTABLE block."));
   EXPECT_EQ(rig.Page(1, 1023, 0), table);
   ASSERT_TRUE(rig.Set("Debug Messages in Eventlog", 2).Passes());
   EXPECT_TRUE(rig.HoldsImage(1, 1023, 1023));
+}
+
+TEST(TrueFfs, SmallPagesAreMarkedInByte5AndAtTheJobsOffset) {
+  Rig rig = Job();
+  rig.Steps({}).Preset(1, 700, 0, 517, Hex("00 FF 00")).Preset(1, 701, 0, 512, Filled(7, 0x00));
+  EXPECT_TRUE(rig.Logged("Skt1 bad blocks= < 1> 700,"));
 }
 
 TEST(TrueFfs, FailsTheSocketOnWhichABlockHasNoPlace) {
@@ -107,7 +135,7 @@ TEST(TrueFfs, FailsTheSocketOnWhichABlockHasNoPlace) {
   } kCases[] = {
       {{2}, "Too many bad (1) blocks in partition 0 on DUT1"},
       {{60, 62, 63}, "Too many bad (3) blocks in partition 3 on DUT1"},
-      {{9}, "Block 9 lands on block 9"},              // outside all units
+      {{9}, "Block 9 lands on block 9"},                 // outside all units
       {{11, 12, 13, 14}, "Block 62 lands on block 62"},  // the last units reach the tables
   };
   for (const auto& each : kCases) {
@@ -135,7 +163,9 @@ TEST(TrueFfs, RefusesWhatCannotBeLaidOut) {
   };
   for (const auto& each : kCases) EXPECT_TRUE(Job(each.layout).Raises(each.code, each.message));
   EXPECT_TRUE(Job().Set("Bad Block Marker Offset", 16).Raises(ERR_GENERAL, "Marker Offset"));
-  EXPECT_TRUE(Job(kLayout, LargePage8(1024, 2)).Set("Bad Block Marker Offset", 63).Raises(ERR_GENERAL, "Marker Offset"));
+  EXPECT_TRUE(Job(kLayout, LargePage8(1024, 2))
+                  .Set("Bad Block Marker Offset", 63)
+                  .Raises(ERR_GENERAL, "Marker Offset"));
   EXPECT_TRUE(Job().BlankImagePage(1023, 1).Raises(ERR_CONFIG, "BBTABLE not found in image.bin"));
   EXPECT_TRUE(Job().BlankImagePage(1022, 0).Raises(ERR_CONFIG, "CNAND-PP-TABLE not found in image.bin"));
 }

@@ -10,8 +10,13 @@ const sim::Settings kTwoPartitions = {{"VUVOD: Filesystem 1st Partition Blocks",
                                       {"VUVOD: Filesystem 2nd Partition Blocks", 3u}};
 
 const KnownGoodJobs kJobs({
-    {.id = kId, .device = LargePage16(40, 3), .settings = kTwoPartitions, .bad = {{1, {5, 17}}, {3, {4, 6, 22}}, {4, {19}}}},
-    {.id = kId, .settings = {{kHeaderLimit, 1u}, {"bad block detection", 2u}}, .bad = {{1, {2, 17}}, {3, {5, 6, 20}}, {4, {3}}}},
+    {.id = kId,
+     .device = LargePage16(40, 3),
+     .settings = kTwoPartitions,
+     .bad = {{1, {5, 17}}, {3, {4, 6, 22}}, {4, {19}}}},
+    {.id = kId,
+     .settings = {{kHeaderLimit, 1u}, {"bad block detection", 2u}},
+     .bad = {{1, {2, 17}}, {3, {5, 6, 20}}, {4, {3}}}},
 });
 
 Data Swapped(Data bytes) {
@@ -21,10 +26,20 @@ Data Swapped(Data bytes) {
 
 TEST(Vuvod, HeaderBlocksLocateTheBootCodeAndListBadBlocks) {
   const Data image = Filled(2048, 0x00).With(4, Hex("01020304")).With(1000, {0x80}).PaddedTo(2112);
-  const Data header = image.With(0, Hex("FC60FFFF")).With(16, Le32({128, 3, 4, 6, 8, 9}))
-                          .With(2056, Hex("EC02")).With(2072, Hex("831D")).With(2088, Hex("0000")).With(2104, Hex("9A1E"));
-  const Data bitmap = Filled(2048, 0x00).With(0, {0xA0}).With(12, {0x10}).PaddedTo(2112)
-                          .With(2056, Hex("CC00")).With(2072, Hex("0000")).With(2088, Hex("0000")).With(2104, Hex("0000"));
+  const Data header = image.With(0, Hex("FC60FFFF"))
+                          .With(16, Le32({128, 3, 4, 6, 8, 9}))
+                          .With(2056, Hex("EC02"))
+                          .With(2072, Hex("831D"))
+                          .With(2088, Hex("0000"))
+                          .With(2104, Hex("9A1E"));
+  const Data bitmap = Filled(2048, 0x00)
+                          .With(0, {0xA0})
+                          .With(12, {0x10})
+                          .PaddedTo(2112)
+                          .With(2056, Hex("CC00"))
+                          .With(2072, Hex("0000"))
+                          .With(2088, Hex("0000"))
+                          .With(2104, Hex("0000"));
   for (const sim::Device& device : {LargePage8(128, 3), LargePage16(128, 3)}) {
     const auto stored = [&](const Data& page) { return device.width == 16 ? Swapped(page) : page; };
     Rig rig(kId, device);
@@ -41,7 +56,8 @@ TEST(Vuvod, HeaderBlocksLocateTheBootCodeAndListBadBlocks) {
 
 TEST(Vuvod, EachAreaHasItsOwnLimit) {
   Rig rig(kId, SmallPage8(64, 2, 10));
-  rig.Set(kTwoPartitions).Bad({{1, {17, 18, 23}}, {2, {16, 17, 21}}, {3, {4, 5, 6, 7, 8, 9, 10, 11, 15}}, {4, {3}}});
+  rig.Set(kTwoPartitions)
+      .Bad({{1, {17, 18, 23}}, {2, {16, 17, 21}}, {3, {4, 5, 6, 7, 8, 9, 10, 11, 15}}, {4, {3}}});
   EXPECT_TRUE(rig.FailsOnly({2, 3, 4}));
   EXPECT_TRUE(rig.Logged("bad blocks(3) within FS partition(0) on DUT2, only #2 BB allowed"));
   EXPECT_TRUE(rig.Logged("bad blocks(9) within boot code copy area on DUT3, only #8 BB allowed"));
