@@ -1,0 +1,55 @@
+// What the single-customer layouts do about a device or an image that does not fit them.
+#pragma once
+
+#include <cstdint>
+
+#include "bbm/BadBlockMgr.h"
+
+// Raises ERR_CONFIG unless the pages that a scheme composes fit the device's.
+inline void RequireLayoutFits(bool fits, Where where = Where::current()) {
+  if (!fits) Raise(ERR_CONFIG, "The device's page layout does not suit this bad block scheme", where);
+}
+
+// Asks `check(dut)` for each socket that is still in the job. True: the host said stop.
+template <class Check>
+bool CheckActiveDuts(Check check) {
+  bool stop = false;
+  for (const Dut dut : kAllDuts) stop |= IsActive(dut) && check(dut);
+  return stop;
+}
+
+// Fails a socket that has no good block of its own for image block `logical`. True: the host said stop.
+inline bool FailForNoRoom(Dut dut, uint32_t logical) {
+  return BadBlockMgr::FailDut(dut, 1, "No room for image block %d on Skt%d", logical, SocketOf(dut));
+}
+
+// Fails a socket whose bad blocks outgrow the table that lists them. True: the host said stop.
+inline bool FailForFullTable(Dut dut) {
+  return BadBlockMgr::FailDut(dut, 1, "Too many bad blocks for the table on Skt%d", SocketOf(dut));
+}
+
+// The first block that `map`, with an entry per device block, puts on a bad block or on top of another, or
+// kNoBlock. Only blocks for which `matters(logical)` holds count, and it is asked only where one is in doubt.
+template <class Matters>
+uint32_t FirstDisplacedBlock(std::span<const uint32_t> map, BadBlockList bad, Matters matters) {
+  HostArray<uint32_t> holders;
+  holders.Take(map.size(), kNoBlock);
+  for (uint32_t logical = 0; logical < map.size(); ++logical) {
+    if (map[logical] >= map.size()) continue;
+    uint32_t& holder = holders[map[logical]];
+    const bool is_bad = bad.Contains(map[logical]);
+    if (is_bad || holder != kNoBlock) {
+      if (!matters(logical)) continue;
+      if (is_bad || matters(holder)) return logical;
+    }
+    holder = logical;
+  }
+  return kNoBlock;
+}
+
+// The answer to PageDataGet for an erased page: it is left out on the DUTs whose `phys` is not on the device.
+inline BadBlockMgr::PageData PaddingPage(ConstBytes page, const PerDut<uint32_t>& phys, uint32_t dev_blocks) {
+  if (std::ranges::max(phys) < dev_blocks) return BadBlockMgr::PageData::Gang(page);
+  return BadBlockMgr::PageData::Set(
+      ForEachDut([&](Dut dut) { return phys[dut] < dev_blocks ? page : ConstBytes(); }));
+}
