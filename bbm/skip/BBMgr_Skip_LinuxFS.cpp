@@ -24,7 +24,7 @@ class BBMgr_Skip_LinuxFS : public SkipWithOwnPages {
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override {
     if (logical == kTableBlock) return m_TableBlk;
     if (logical == kSecondBlock) return m_SecondBlk;
-    return BlockNumTranslate(logical < kTableBlock ? logical : logical - 2, 0);
+    return BlockNumTranslate_Skip(logical < kTableBlock ? logical : logical - 2, 0);
   }
   uint32_t NumBlocksProgGet() override { return m_dev_blocks - m_max_bad_blocks; }
 

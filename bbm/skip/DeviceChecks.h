@@ -19,8 +19,8 @@ inline void RequireLargePages(uint32_t spare_words, Where where = Where::current
 // `content` takes `needed` of the `available` bytes, or entries.
 inline void RequireRoom(uint64_t available, uint64_t needed, const char* content,
                         Where where = Where::current()) {
-  if (needed > available)
-    Raise(ERR_GENERAL, Format("The device's pages have no room for %s", content), where);
+  if (needed <= available) return;
+  Raise(ERR_GENERAL, Format("The device's pages have no room for %s", content), where);
 }
 
 // The value of a setting that the job must have.
