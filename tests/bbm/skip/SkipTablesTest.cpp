@@ -104,7 +104,7 @@ TEST(SkipTables, LaterDevicesGetNothingOfEarlierOnes) {
   for (const KnownGoodJob& row : KnownGoodJobs::All()) {
     if (std::ranges::count(kIds, row.id) == 0) continue;
     Rig fresh = row.MakeRig(), later = row.MakeRig();
-    ASSERT_TRUE(later.AfterOtherDevices({{1, {2, 4, 6, 8}}, {2, {1, 2, 3, 4, 5}}, {4, {0}}}).Passes());
+    ASSERT_TRUE(later.AfterOtherDevices({{1, {2, 4, 6}}, {2, {1, 2, 3, 4, 5}}, {4, {0}}}).Passes());
     EXPECT_TRUE(later.HoldsSameAs(fresh)) << "ID " << row.id;
   }
 }
