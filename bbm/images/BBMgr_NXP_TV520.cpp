@@ -5,6 +5,7 @@
 #include "bbm/Scheme.h"
 #include "bbm/ecc/Hamming.h"
 #include "bbm/images/CustomerLayout.h"
+#include "bbm/images/MappedBlocks.h"
 #include "bbm/images/PatchedImageBlocks.h"
 #include "bbm/skip/BBMgr_Skip.h"
 
@@ -104,6 +105,7 @@ class BBMgr_NXP_TV520 : public BBMgr_Skip {
 
   static constexpr uint32_t kFilePartitions = 3;
   static constexpr uint32_t kFilesPerPartition = 16;
+  static constexpr uint32_t kFiles = kFilePartitions * kFilesPerPartition;
 
   void ReadPartitions() {
     constexpr uint32_t kUnusedType = 0xFFFFFFFF;
@@ -190,7 +192,8 @@ class BBMgr_NXP_TV520 : public BBMgr_Skip {
       }
     }
     // Partitions may overlap, and then one can skip into another.
-    const uint32_t displaced = FirstDisplacedBlock(m_pBlockMap[dut], BadBlocks(dut), brings_data);
+    const uint32_t displaced =
+        FirstDisplacedBlock(m_pBlockMap[dut], BadBlocks(dut), m_dev_blocks, brings_data);
     return displaced != kNoBlock && FailForNoRoom(dut, displaced);
   }
 
@@ -217,7 +220,7 @@ class BBMgr_NXP_TV520 : public BBMgr_Skip {
   }
 
   std::array<Partition, 8> m_Partitions = {};
-  std::array<File, kFilePartitions* kFilesPerPartition> m_Files = {};
+  std::array<File, kFiles> m_Files = {};
   DutBlockMap m_pBlockMap;
   PatchedImageBlocks m_Headers;
 };

@@ -18,7 +18,7 @@ class BBMgr_SAMSUNG_Skip : public BadBlockMgr {
 
   void Initialize() override {
     m_SerialData = SFValueGetPrivate("SAMSUNG: Serial Data");
-    RequireLayoutFits(m_page_sz_bytes >= kSerialAt + sizeof m_SerialData);
+    RequireLayoutFits(m_pages_per_block <= kSerialPage || m_page_sz_bytes >= kSerialAt + sizeof m_SerialData);
     m_pTablePage.Take(m_page_sz_bytes);
     m_SerialPage.Take(m_page_sz_bytes);
     m_LastBlk = m_dev_blocks - 1;

@@ -5,6 +5,7 @@
 #include "bbm/DutPages.h"
 #include "bbm/Scheme.h"
 #include "bbm/images/CustomerLayout.h"
+#include "bbm/images/MappedBlocks.h"
 #include "bbm/images/PocketMoryPages.h"
 
 namespace {
@@ -199,10 +200,13 @@ class BBMgr_SAMSUNG_Pocketmory : public BadBlockMgr {
 
   // The target's rules do not find a place for every pattern of bad blocks.
   bool CheckPlacement(Dut dut) {
-    const uint32_t displaced = FirstDisplacedBlock(m_pBlkMap[dut], BadBlocks(dut), [this](uint32_t logical) {
+    const auto needs_place = [&](uint32_t logical) {
+      // Data behind the last bank is the image's fault, not the socket's, and raises when it is reached.
+      if (m_pBlkMap[dut][logical] == kNoBlock) return false;
       return IsUsed(logical) ||
              (logical < m_image_blocks && IsSelected(logical) && ImageBlockHasData(logical));
-    });
+    };
+    const uint32_t displaced = FirstDisplacedBlock(m_pBlkMap[dut], BadBlocks(dut), m_dev_blocks, needs_place);
     return displaced != kNoBlock && FailForNoRoom(dut, displaced);
   }
 

@@ -146,15 +146,12 @@ class BBMgr_Symbian : public BadBlockMgr {
 
   template <class Patch>
   PageData Patched(ConstBytes image, Patch patch) {
-    for (const Dut dut : kAllDuts) {
-      const Bytes out = m_pPageBuf.Page(dut);
-      PutBytes(out, 0, image);
+    return m_pPageBuf.ServePatched(image, [&](Bytes out, Dut dut) {
       SwapBytes16(out);
       patch(out, dut);
       MakeSwEcc(out);
       SwapBytes16(out);
-    }
-    return m_pPageBuf.Serve();
+    });
   }
 
   // Sixteen spare bytes per sector, erased but for its code in bytes 2 to 4.

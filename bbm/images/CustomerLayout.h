@@ -1,6 +1,7 @@
 // What the single-customer layouts do about a device or an image that does not fit them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "bbm/BadBlockMgr.h"
@@ -26,25 +27,6 @@ inline bool FailForNoRoom(Dut dut, uint32_t logical) {
 // Fails a socket whose bad blocks outgrow the table that lists them. True: the host said stop.
 inline bool FailForFullTable(Dut dut) {
   return BadBlockMgr::FailDut(dut, 1, "Too many bad blocks for the table on Skt%d", SocketOf(dut));
-}
-
-// The first block that `map`, with an entry per device block, puts on a bad block or on top of another, or
-// kNoBlock. Only blocks for which `matters(logical)` holds count, and it is asked only where one is in doubt.
-template <class Matters>
-uint32_t FirstDisplacedBlock(std::span<const uint32_t> map, BadBlockList bad, Matters matters) {
-  HostArray<uint32_t> holders;
-  holders.Take(map.size(), kNoBlock);
-  for (uint32_t logical = 0; logical < map.size(); ++logical) {
-    if (map[logical] >= map.size()) continue;
-    uint32_t& holder = holders[map[logical]];
-    const bool is_bad = bad.Contains(map[logical]);
-    if (is_bad || holder != kNoBlock) {
-      if (!matters(logical)) continue;
-      if (is_bad || matters(holder)) return logical;
-    }
-    holder = logical;
-  }
-  return kNoBlock;
 }
 
 // The answer to PageDataGet for an erased page: it is left out on the DUTs whose `phys` is not on the device.

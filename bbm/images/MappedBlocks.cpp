@@ -11,15 +11,9 @@ uint32_t MapOntoGoodBlocks(HostArray<uint32_t>& map, uint32_t first, uint32_t en
 
 bool CheckBlockMap(Dut dut, std::span<const uint32_t> map, BadBlockList bad, uint32_t limit, uint32_t kept) {
   if (!IsActive(dut)) return false;
-  HostArray<bool> taken;
-  taken.Take(limit, false);
-  for (uint32_t blk = 0; blk < map.size(); ++blk) {
-    if (blk != kept && !IsSelected(blk)) continue;
-    const uint32_t place = map[blk];
-    if (place >= limit || bad.Contains(place) || std::exchange(taken[place], true)) {
-      return BadBlockMgr::FailDut(dut, 1, "Block %d lands on block %d, which is not free for it on Skt%d",
-                                  blk, place, SocketOf(dut));
-    }
-  }
-  return false;
+  const auto matters = [kept](uint32_t blk) { return blk == kept || IsSelected(blk); };
+  const uint32_t blk = FirstDisplacedBlock(map, bad, limit, matters);
+  if (blk == kNoBlock) return false;
+  return BadBlockMgr::FailDut(dut, 1, "Block %d lands on block %d, which is not free for it on Skt%d", blk,
+                              map[blk], SocketOf(dut));
 }

@@ -11,8 +11,8 @@ class PatchedImageBlocks {
   // Starts without blocks. Of each block the first `pages` pages are kept. Raises ERR_GENERAL when the host
   // has no work buffer.
   void Open(uint32_t page_bytes, uint32_t pages);
-  // Reads the block at `image_offset`, and returns its index: 0, 1, and so on. What
-  // the image lacks counts as erased.
+  // Reads the block at `image_offset`, and returns its index: 0, 1, and so on. What the image lacks counts as
+  // erased.
   uint32_t Add(uint64_t image_offset);
   // Makes every DUT's copies equal to the image again.
   void Refresh();

@@ -156,6 +156,15 @@ TEST(PocketMory, FailsASocketThatItsRulesCannotServe) {
                       {{16, 17}, "No room for image block 16 on Skt2"}});
   Rig rig = kPocketMory.MakeRig();
   EXPECT_TRUE(rig.FillImageBlocks({25, 25}).FailsOnly({1}));  // its replacement is taken
+
+  // With every reserved block bad, the third replacement lies past the device's end.
+  KnownGoodJob one_bank = OnDevice(kPocketMory, LargePage8(32, 2, 10));
+  one_bank.settings["PocketMory 1 Option"] = one_bank.settings["PocketMory 7 Length"] = 0u;
+  one_bank.settings["PocketMory 7 End"] = 31u;
+  one_bank.bad = {};
+  one_bank.prepare = [](Rig& small) { small.ImageBlocks(24); };
+  ExpectSocket2Fails(one_bank,
+                     {{{10, 11, 12, 24, 25, 26, 27, 28, 29}, "No room for image block 12 on Skt2"}});
 }
 
 TEST(PocketMory, RefusesWhatDoesNotFit) {

@@ -189,6 +189,11 @@ TEST(SamsungSkip, FailsASocketWhoseTableOutgrowsThePage) {
                      {{BlockRun(1, 264), "Too many bad blocks for the table on Skt2"}});
 }
 
+TEST(SamsungSkip, RefusesTinyPagesOnlyWhereThereIsASerialPage) {
+  EXPECT_TRUE(RefusesPages(kSamsung, Nand(32, 6, 128, 16, 8)));
+  EXPECT_TRUE(OnDevice(kSamsung, Nand(32, 5, 128, 16, 8)).MakeRig().Passes());
+}
+
 // ---- i.MX31 ----
 
 const KnownGoodJob kMx31 = {
