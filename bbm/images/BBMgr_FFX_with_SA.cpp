@@ -1,6 +1,6 @@
 #include "bbm/Scheme.h"
+#include "bbm/SpecialMarks.h"
 #include "bbm/images/FlashFxScheme.h"
-#include "bbm/partition/PartitionMarks.h"
 
 namespace {
 

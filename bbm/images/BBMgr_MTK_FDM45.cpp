@@ -54,8 +54,9 @@ class BBMgr_MTK_FDM45 : public MediaTekScheme {
     }
     for (const Partition& later : std::span(m_partitions).subspan(end)) {
       if (later.code_flag == Partition::kFileSystem) break;
-      if (later.IsUsed())
+      if (later.IsUsed()) {
         Raise(ERR_GENERAL, "A partition behind one with Max blocks must have CodeFlag 0 or 1.");
+      }
     }
   }
 

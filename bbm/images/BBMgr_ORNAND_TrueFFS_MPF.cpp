@@ -6,10 +6,10 @@
 #include "bbm/DutBlockMap.h"
 #include "bbm/DutPages.h"
 #include "bbm/Scheme.h"
+#include "bbm/SpecialMarks.h"
 #include "bbm/images/BlockBitmap.h"
 #include "bbm/images/MappedBlocks.h"
 #include "bbm/images/TrueFfsUnits.h"
-#include "bbm/partition/PartitionMarks.h"
 #include "bbm/skip/BBMgr_Qualcomm.h"
 
 namespace {
@@ -144,14 +144,16 @@ void BBMgr_ORNAND_TrueFFS::CheckPageSize() const {
   if (m_page_sz_bytes < needed) Raise(ERR_CONFIG, "The page is too small for the TrueFFS tables");
 }
 
-// The marks of the partition schemes, except that small 8-bit pages have no mark in byte 0.
+// The marks that the settings describe, except that small 8-bit pages have no mark in byte 0.
 void BBMgr_ORNAND_TrueFFS::BuildMarkTable() {
-  if (m_dev_word_size != 1 && m_dev_word_size != 2)
+  if (m_dev_word_size != 1 && m_dev_word_size != 2) {
     Raise(ERR_GENERAL, "device data width specified nither 16 nor 8!?");
+  }
   std::optional<uint32_t> offset;
   if (SettingOr("Special BB Mark Valid", 0) != 0) offset = SettingOr("Bad Block Marker Offset", 0);
-  if (offset >= std::min(kMarkTableEntries - 1, m_spare_size))
+  if (offset >= std::min(kMarkTableEntries - 1, m_spare_size)) {
     Raise(ERR_GENERAL, "Bad Block Marker Offset is out of range.");
+  }
   m_pSpecialBBmark = MarksFromSettings(m_dev_word_size, m_mainarea_sz_bytes);
   if (m_dev_word_size == 1 && m_page_size == 512 && offset != 0u) m_pSpecialBBmark.Set(0, BBMARK_SKIP);
 }
@@ -225,8 +227,9 @@ uint32_t BBMgr_ORNAND_TrueFFS::MapTableBlocks(Dut dut) {
   }
   m_pBlkMap[dut][BBTableBlock()] = higher;
   m_pBlkMap[dut][PPTableBlock()] = lower;
-  if (higher != BBTableBlock())
+  if (higher != BBTableBlock()) {
     Log("Mapped socket: %d  BB/PP-table blocks to: %d %d ", SocketOf(dut), higher, lower);
+  }
   return lower;
 }
 

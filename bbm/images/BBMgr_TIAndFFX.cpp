@@ -90,8 +90,9 @@ class BBTIAndFFX : public FlashFxScheme {
 
   void CheckPartitions() const {
     for (const Partition& partition : m_partitions) {
-      if (partition.start >= m_usDevBlocks)
+      if (partition.start >= m_usDevBlocks) {
         Raise(ERR_GENERAL, "Partition Start Address exceeds device size.");
+      }
     }
     uint32_t data_end = 0;
     for (const Partition& code : std::span(m_partitions).first(kCodePartitions)) {

@@ -199,8 +199,9 @@ bool BBMgr_VUVOD::CheckAreas(Dut dut) {
   for (uint32_t m = 0; m < m_partitions.size(); ++m) {
     const FSPartition& partition = m_partitions[m];
     const uint32_t found = bad.CountIn(partition.start, partition.DataEnd() + partition.max_bad);
-    if (found > partition.max_bad && fail(found, Format("FS partition(%d)", m), partition.max_bad))
+    if (found > partition.max_bad && fail(found, Format("FS partition(%d)", m), partition.max_bad)) {
       return true;
+    }
   }
   return false;
 }

@@ -26,7 +26,7 @@ void FlashFxMap::SetCopies(uint32_t lower) {
 //   14  u16          0x0000 in copy 0, 0xFFFF in copy 1
 //   16  6 bytes      bytes 8-13 again
 //   22  u16 LE       page size
-//   26  2 x u16 LE * reserve blocks, twice
+//   26  2 x u16 LE * reserve blocks, twice, in the formats that name them
 //   32  u32 LE       entry, once per block from the top down
 void FlashFxMap::Compose(Bytes page, uint32_t copy) const {
   static constexpr uint8_t kSignature[] = {0xDB, 0xC0, 0x95, 0x77, 0x7A, 0x5C, 0xF7, 0x2C};

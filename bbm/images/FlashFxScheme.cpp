@@ -6,6 +6,7 @@ namespace {
 
 constexpr uint32_t kSmallPage = 512;
 constexpr uint32_t kLargePage = 2048;
+constexpr uint32_t kMostBadBlocks1_11 = 114;  // a few less than its 120 entries could describe
 
 // The logarithm for blocks of 32 KB to 2 MB; any other size stands for itself.
 constexpr uint32_t BlockSizeCode(uint32_t bytes) {
@@ -22,7 +23,7 @@ FlashFxFormat FlashFxScheme::Format1_11() const {
           .block_size = BlockSizeCode(m_mainarea_sz_bytes * m_pages_per_block),
           .page_size = m_mainarea_sz_bytes <= kSmallPage ? kSmallPage : kLargePage,
           .map_bytes = kSmallPage,
-          .most_bad_blocks = 114};
+          .most_bad_blocks = kMostBadBlocks1_11};
 }
 
 FlashFxFormat FlashFxScheme::Format1_11InWords() const {
@@ -61,8 +62,9 @@ void FlashFxScheme::LayOutReserve(uint32_t blocks) {
   m_usRBABlkAmount = m_max_bad_blocks;
   m_usRBAStartNo = m_TopBlock + 1 - m_usRBABlkAmount;
   CheckLayout(m_image_blocks, m_dev_blocks);
-  if (m_usRBABlkAmount < FlashFxMap::kCopies)
+  if (m_usRBABlkAmount < FlashFxMap::kCopies) {
     Raise(ERR_GENERAL, "RBA area has no room for the two map blocks.");
+  }
   m_usUserBlkAmount = UserBlockCount(blocks, /*least=*/0);
 
   const uint32_t map_bytes = MapFormat().map_bytes;

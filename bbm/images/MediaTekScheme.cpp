@@ -57,12 +57,15 @@ void MediaTekScheme::LayOutFileSystem() {
   m_region_num = fs->size / kRegionBlocks;
   m_logical_blk_num = fs->max_blocks;
   if (m_region_num == 0) Raise(ERR_GENERAL, "FS partition is smaller than one region.");
-  if (m_logical_blk_num > m_region_num * kRegionSlots)
+  if (m_logical_blk_num > m_region_num * kRegionSlots) {
     Raise(ERR_GENERAL, "FS logical blocks exceed the FS regions.");
-  if (m_region_num * kRegionBlocks > m_dev_blocks - m_FS_Start)
+  }
+  if (m_region_num * kRegionBlocks > m_dev_blocks - m_FS_Start) {
     Raise(ERR_GENERAL, "FS partition exceeds device size.");
-  if (PlacementTableBlock() > NumBlocksProgGet())
+  }
+  if (PlacementTableBlock() > NumBlocksProgGet()) {
     Raise(ERR_GENERAL, "FS blocks exceed the programmable blocks.");
+  }
 }
 
 void MediaTekScheme::SelectOwnBlocks() {
@@ -99,8 +102,8 @@ bool MediaTekScheme::CheckFileSystemArea(Dut dut) {
 bool MediaTekScheme::MapBlocks() {
   HostArray<uint8_t> table;
   table.Take(m_logical_blk_num * kEntryBytes, kErased);
-  if (!table.empty())
-    ImageBytesGet(ImageOffset(PlacementTableBlock()), table);  // what it lacks is refused below
+  // What the image lacks of it stays erased, which is no slot number and is refused below.
+  if (!table.empty()) ImageBytesGet(ImageOffset(PlacementTableBlock()), table);
 
   m_pBlkMap.Clear();
   const uint32_t code_blocks = std::min(m_FS_Start, NumBlocksProgGet());
@@ -213,8 +216,9 @@ BadBlockMgr::PageData MediaTekScheme::CodePage(uint32_t blk, uint32_t page, Cons
   }
   const Partition* mapped = nullptr;
   for (const Partition& code : std::span(m_partitions).first(m_Codepart_num)) {
-    if (code.start == blk && code.code_flag == Partition::kCode && code.map_flag == Partition::kMapped)
+    if (code.start == blk && code.code_flag == Partition::kCode && code.map_flag == Partition::kMapped) {
       mapped = &code;
+    }
   }
   const uint32_t per_page = m_page_size / kEntryBytes;
   const uint32_t before = page * per_page;

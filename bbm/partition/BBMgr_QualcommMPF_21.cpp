@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "bbm/Scheme.h"
-#include "bbm/partition/PartitionMarks.h"
+#include "bbm/SpecialMarks.h"
 #include "bbm/partition/PartitionSkip.h"
 #include "bbm/skip/BBMgr_Qualcomm.h"
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "bbm/Scheme.h"
+#include "bbm/SpecialMarks.h"
 #include "bbm/partition/PagePartitionSkip.h"
-#include "bbm/partition/PartitionMarks.h"
 
 namespace {
 

@@ -1,27 +1,11 @@
-// The special bad-block marks of the multiple-partition schemes. In each, a block is bad when all of the
-// named spare words are marked. `word_size` is the bus width in bytes.
+// The special bad-block marks that only the multiple-partition schemes have.
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 
-#include "bbm/MarkTable.h"
+#include "bbm/SpecialMarks.h"
 
-inline constexpr uint32_t kMarkTableEntries = 64;
-inline constexpr uint32_t kSmallPageMarkWord = 5;
-
-// The code that looks at a whole bus word. Raises ERR_GENERAL for a bus of neither 8 nor 16 bits.
-SPECIAL_BBMARK_E WholeWordMark(uint32_t word_size);
-
-// `code` at the given spare words, in a table of `entries`.
-MarkTable MarksAt(std::initializer_list<uint32_t> words, SPECIAL_BBMARK_E code, uint32_t entries);
-// The same in a table that ends behind the last of the words.
-MarkTable MarksAt(std::initializer_list<uint32_t> words, SPECIAL_BBMARK_E code);
-
-// Words 0 and 5.
-MarkTable SmallPageMarks(uint32_t word_size);
 // For a controller that keeps 528-byte sectors: bytes 0 and 53, or words 0 and 5.
-MarkTable NfcMarks(uint32_t word_size);
-// Word 0, word 5 on small pages, and with "Special BB Mark Valid" the word "Bad Block Marker Offset", unless
-// it lies outside the table. "Bad Block Mark Masks" may then narrow 16-bit words to their low or high byte.
-MarkTable MarksFromSettings(uint32_t word_size, uint32_t main_bytes, uint32_t entries = kMarkTableEntries);
+inline MarkTable NfcMarks(uint32_t word_size) {
+  return word_size == 1 ? MarksAt({0, 53}, BBMARK_LOW_AND) : SmallPageMarks(word_size);
+}

@@ -1,4 +1,4 @@
-#include "bbm/partition/PartitionMarks.h"
+#include "bbm/SpecialMarks.h"
 
 #include <algorithm>
 
@@ -20,10 +20,6 @@ MarkTable MarksAt(std::initializer_list<uint32_t> words, SPECIAL_BBMARK_E code) 
 
 MarkTable SmallPageMarks(uint32_t word_size) {
   return MarksAt({0, kSmallPageMarkWord}, WholeWordMark(word_size));
-}
-
-MarkTable NfcMarks(uint32_t word_size) {
-  return word_size == 1 ? MarksAt({0, 53}, BBMARK_LOW_AND) : SmallPageMarks(word_size);
 }
 
 MarkTable MarksFromSettings(uint32_t word_size, uint32_t main_bytes, uint32_t entries) {
