@@ -80,10 +80,11 @@ TEST(TrueFfs, TablesDescribeEachSocketsUnits) {
 }
 
 TEST(TrueFfs, TheBadBlockTableIsProgrammedFirst) {
-  Rig rig = Job();
+  Rig rig = Job(kLayout, ThisDevice());  // whose sector table ends long before that block
   rig.Socket(1).fail_program = {{0, 0}};
   EXPECT_TRUE(rig.StopOnFailure().Fails(1, AlgorithmTypes::PROGRAM));
-  EXPECT_TRUE(rig.HoldsImage(2, 1023, 1023));
+  EXPECT_EQ(rig.Bytes(2, 1023, 0, 1024, 8), Ascii("BBATLB") + Hex("FF") + Ascii("E"));
+  EXPECT_TRUE(rig.HoldsImagePage(2, {1023, 63}, {1023, 63}));
   EXPECT_TRUE(rig.IsErased(2, 1022));
 }
 
@@ -146,6 +147,20 @@ TEST(TrueFfs, FailsTheSocketOnWhichABlockHasNoPlace) {
     // So small a device has no transfer units.
     EXPECT_EQ(rig.Bytes(2, 62, 0, 60, 12), Le32({49, 49, 0}));
   }
+}
+
+TEST(TrueFfs, FailsTheSocketWhoseBadBlockWouldOverwriteTheSignature) {
+  Rig rig = Job({{0, 9, 4}, {10, 2999, 4}, {3000, 3023, 2}}, SmallPage16(3024, 2));
+  rig.SelectOnly({{0, 0}, {3022, 3023}}).Steps({Step::kProgram});
+  EXPECT_TRUE(rig.Bad({{1, {2047}}, {2, {2048}}, {3, {2103}}, {4, {2104}}}).FailsOnly({2, 3}));
+}
+
+TEST(TrueFfs, TheTransferUnitsOfAnEmptySocketDoNotEndTheJob) {
+  // Without bad blocks the second partition has 12 transfer units, and ends on logical block 1024.
+  Rig rig = Job({{0, 9, 4}, {20, 1020, 993}, {1021, 1023, 2}});
+  rig.SelectOnly({{20, 20}, {1022, 1023}}).OnlySockets({1}).Bad(1, {5});
+  EXPECT_TRUE(rig.Passes());
+  EXPECT_TRUE(rig.Bad(1, {}).Raises(ERR_CHECK_FAILED, "endPart<m_dev_blocks"));
 }
 
 TEST(TrueFfs, RefusesWhatCannotBeLaidOut) {

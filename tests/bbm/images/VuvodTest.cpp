@@ -78,6 +78,12 @@ TEST(Vuvod, ABadHeaderBlockIsLeftOut) {
   EXPECT_TRUE(rig.IsUntouchedBad(1, 2));
   EXPECT_EQ(rig.Bytes(2, 2, 0, 20, 4), Le32({2}));
   EXPECT_TRUE(rig.HoldsImagePage(2, {2, 2}, {2, 2}));
+
+  // Its zeroed spare area holds the right codes for a bitmap that lists every block.
+  Rig again(kId, LargePage8(32, 3));
+  again.Set(kHeaderLimit, 1).Set("bad block detection", 2).OnlySockets({1}).Carry(1, rig, 1);
+  EXPECT_TRUE(again.Passes());
+  EXPECT_TRUE(again.Logged("Skt1 bad blocks= < 1> 2,"));
 }
 
 TEST(Vuvod, ReadsItsBitmapsBack) {
