@@ -62,10 +62,10 @@ bench: ## Measure bus accesses, time and memory of a large job
 	$(call compile_optimised,bench)
 	$(BUILD)/bench
 
-sweep: ## Run every scheme against hostile settings, devices and bad blocks
+sweep: ## Run the schemes against hostile settings, devices and bad blocks; some only: SWEEP='--id 0x3F'
 	@$(INSTALL) $(TEST_PACKAGES)
 	$(call compile,sanitized,nand_sweep)
-	$(BUILD)/sanitized/nand_sweep
+	$(BUILD)/sanitized/nand_sweep --jobs $(JOBS) $(SWEEP)
 
 format: ## Format the sources
 	@$(INSTALL) clang-format
