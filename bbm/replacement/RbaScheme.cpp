@@ -25,6 +25,11 @@ void RbaScheme::RequirePageSize(uint32_t main_bytes, uint32_t spare_bytes, Where
         where);
 }
 
+void RbaScheme::RequirePagesPerBlock(uint32_t pages, Where where) const {
+  if (m_pages_per_block >= pages) return;
+  Raise(ERR_GENERAL, Format("The scheme needs blocks of at least %d pages", pages), where);
+}
+
 void RbaScheme::LimitUserData(uint32_t blocks) const {
   PostMaxUserDataSize(ImageOffset(blocks));
   UserDataSizeCheck(ImageOffset(blocks));

@@ -29,6 +29,8 @@ class RbaScheme : public BadBlockMgr, protected ReservedArea {
   // Refuses a page without room for what the scheme composes.
   void RequirePageSize(uint32_t main_bytes = 512, uint32_t spare_bytes = 16,
                        Where where = Where::current()) const;
+  // Refuses a block that is too short for it.
+  void RequirePagesPerBlock(uint32_t pages, Where where = Where::current()) const;
   // Posts the size of `blocks` blocks as the maximum, and refuses a larger image.
   void LimitUserData(uint32_t blocks) const;
 
