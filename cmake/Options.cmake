@@ -32,7 +32,8 @@ elseif(NAND_BUILD STREQUAL "module")
       -fno-use-cxa-atexit -O2 -flto=auto -fconserve-stack
       -Werror -Wframe-larger-than=2048 -Wstack-usage=2048)
   add_compile_options(${controller_options})
-  add_link_options(${controller_options})
+  # In one piece: GCC 12 crashes while inlining in some of the partitions that it would choose.
+  add_link_options(${controller_options} -flto-partition=one)
 else()
   message(FATAL_ERROR "Unknown NAND_BUILD \"${NAND_BUILD}\"")
 endif()
