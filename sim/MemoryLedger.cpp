@@ -20,6 +20,7 @@ void* MemoryLedger::Take(size_t bytes) {
   if (block == nullptr) return nullptr;
   std::memset(block, kJunk, bytes);
   m_charges[block] = charge;
+  ++m_blocks_taken;
   m_in_use += charge;
   m_peak = std::max(m_peak, m_in_use);
   return block;

@@ -20,12 +20,15 @@ class MemoryLedger {
 
   size_t in_use() const { return m_in_use; }
   size_t peak() const { return m_peak; }
+  // How often Take has given a block.
+  uint64_t blocks_taken() const { return m_blocks_taken; }
 
  private:
   size_t m_capacity;
   size_t m_overhead;
   size_t m_in_use = 0;
   size_t m_peak = 0;
+  uint64_t m_blocks_taken = 0;
   std::map<void*, size_t> m_charges;
 };
 
