@@ -45,6 +45,12 @@ uint16_t Controller::ReadTimer(platform::Address address) {
   return m_timer++;
 }
 
+uint32_t Controller::ReadInternal(platform::Address address) { return MemoryControllerRegister(address); }
+
+void Controller::WriteInternal(platform::Address address, uint32_t value) {
+  MemoryControllerRegister(address) = value;
+}
+
 uint32_t& Controller::MemoryControllerRegister(platform::Address address) {
   const platform::Address offset = address - kInternalMap - mpc8xx::BaseRegister(0);
   if (offset % 4 == 0 && offset / 4 < m_chip_selects.size()) return m_chip_selects[offset / 4];

@@ -32,14 +32,13 @@ class Controller {
     return ReachesFpga(address) ? m_fpga.Read16(FpgaOffset(address)) : ReadTimer(address);
   }
   uint32_t Read32(platform::Address address) {
-    return ReachesFpga(address) ? m_fpga.Read32(FpgaOffset(address)) : MemoryControllerRegister(address);
+    return ReachesFpga(address) ? m_fpga.Read32(FpgaOffset(address)) : ReadInternal(address);
   }
   void Write16(platform::Address address, uint16_t value) {
     ReachesFpga(address) ? m_fpga.Write16(FpgaOffset(address), value) : BusError(address);
   }
   void Write32(platform::Address address, uint32_t value) {
-    if (ReachesFpga(address)) return m_fpga.Write32(FpgaOffset(address), value);
-    MemoryControllerRegister(address) = value;
+    ReachesFpga(address) ? m_fpga.Write32(FpgaOffset(address), value) : WriteInternal(address, value);
   }
   // Of registers and block RAM together.
   uint64_t fpga_accesses() const { return m_fpga_accesses; }
@@ -61,15 +60,17 @@ class Controller {
   }
 
   bool ReachesFpga(platform::Address address) {
-    if (address - Fpga::kBase >= Fpga::kWindowBytes) [[unlikely]]
-      return false;
+    if (address - Fpga::kBase >= Fpga::kWindowBytes) return false;
     ++m_fpga_accesses;
     return true;
   }
 
-  uint16_t ReadTimer(platform::Address address);
+  // The controller's own registers. Out of line, to keep an access to the FPGA small.
+  [[gnu::noinline]] uint16_t ReadTimer(platform::Address address);
+  [[gnu::noinline]] uint32_t ReadInternal(platform::Address address);
+  [[gnu::noinline]] void WriteInternal(platform::Address address, uint32_t value);
+  [[gnu::noinline]] void BusError(platform::Address address);
   uint32_t& MemoryControllerRegister(platform::Address address);
-  void BusError(platform::Address address);
 
   Fpga& m_fpga;
   uint64_t m_fpga_accesses = 0;

@@ -56,11 +56,12 @@ uint16_t Fpga::ReadRegister16(uint32_t offset) {
 }
 
 uint32_t Fpga::ReadRegister32(uint32_t offset) {
+  const uint32_t stuck = StuckAt(offset);
   switch (offset) {
-    case fpga::kMachineControl: return m_machine.status();
-    case fpga::kMachineCompare: return m_machine.compare_result();
-    case fpga::kBitErrors: return m_machine.bit_errors();
-    default: return Decodes(offset, 32) ? At(offset) : 0;
+    case fpga::kMachineControl: return stuck | m_machine.status();
+    case fpga::kMachineCompare: return stuck | m_machine.compare_result();
+    case fpga::kBitErrors: return stuck | m_machine.bit_errors();
+    default: return Decodes(offset, 32) ? stuck | At(offset) : 0;
   }
 }
 
@@ -119,8 +120,9 @@ void Fpga::GangWrite(uint16_t value) {
 }
 
 uint16_t Fpga::SingleSocketRead() {
-  if (!(Register(fpga::kMode) & fpga::kSingleSocket))
+  if (!(Register(fpga::kMode) & fpga::kSingleSocket)) {
     m_journal.Complain("FPGA: a single-socket read in gang mode");
+  }
   return ReadCycle((Register(fpga::kDutSelect) & fpga::kReadDutField) >> fpga::kReadDutShift);
 }
 

@@ -37,6 +37,7 @@ class Fpga {
     if (offset == kCompareData) {
       At(kCompareData) = value;
     } else if (offset == kGangPort && m_plain_data_cycles) {
+#pragma GCC unroll 4
       for (NandDie* const die : m_listening) {
         if (die != nullptr) die->Write(value, m_swap);
       }
@@ -46,7 +47,7 @@ class Fpga {
   }
 
   uint32_t Read32(uint32_t offset) {
-    return (IsMemory(offset) ? MemoryWord(offset) : ReadRegister32(offset)) | StuckAt(offset);
+    return IsMemory(offset) ? MemoryWord(offset) | StuckAt(offset) : ReadRegister32(offset);
   }
 
   void Write32(uint32_t offset, uint32_t value) {
@@ -109,11 +110,13 @@ class Fpga {
     return static_cast<uint16_t>(mismatches & m_active);
   }
 
+  // All that is not page traffic. Inlined, these would make every access pay for their stack frames.
+  [[gnu::noinline]] uint16_t ReadRegister16(uint32_t offset);
+  [[gnu::noinline]] uint32_t ReadRegister32(uint32_t offset);
+  [[gnu::noinline]] void WriteRegister16(uint32_t offset, uint16_t value);
+  [[gnu::noinline]] void WriteRegister32(uint32_t offset, uint32_t value);
+
   bool Decodes(uint32_t offset, uint32_t width);
-  uint16_t ReadRegister16(uint32_t offset);
-  uint32_t ReadRegister32(uint32_t offset);
-  void WriteRegister16(uint32_t offset, uint16_t value);
-  void WriteRegister32(uint32_t offset, uint32_t value);
   void Store(uint32_t offset, uint32_t value);
   void GangWrite(uint16_t value);
   uint16_t SingleSocketRead();

@@ -76,8 +76,9 @@ void Kernel::Live(Process& self, void (*entry)()) {
   } catch (const Killed&) {
   }
   self.ended = true;
-  for (const os::Process watcher : self.attached)
+  for (const os::Process watcher : self.attached) {
     Deliver(Allocate(sizeof(os::Signal), os::kAttachSignal), watcher);
+  }
   Dispatch();
 }
 

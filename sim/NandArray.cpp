@@ -55,12 +55,22 @@ void NandArray::MarkBad(uint32_t block) {
   std::ranges::fill(m_blocks[block], marked);
 }
 
-void NandArray::Replace(PageAddress at, ConstBytes page) {
-  std::shared_ptr<uint8_t[]> cells;
-  if (!Same(page, m_erased)) {
-    cells.reset(new uint8_t[page.size()]);
-    std::memcpy(cells.get(), page.data(), page.size());
+// A gang is given the same page on one device after the other. Cells never change, so one copy serves them
+// all, and most of a large job's time would otherwise go into page faults.
+NandArray::Cells NandArray::CellsHolding(ConstBytes page) {
+  thread_local Cells latest;
+  thread_local size_t latest_size = 0;
+  if (latest_size != page.size() || !Same(page, {latest.get(), latest_size})) {
+    auto copy = std::make_unique_for_overwrite<uint8_t[]>(page.size());
+    std::memcpy(copy.get(), page.data(), page.size());
+    latest = std::move(copy);
+    latest_size = page.size();
   }
+  return latest;
+}
+
+void NandArray::Replace(PageAddress at, ConstBytes page) {
+  Cells cells = Same(page, m_erased) ? nullptr : CellsHolding(page);
   std::vector<Cells>& block = m_blocks.at(at.block);
   block.resize(m_geometry.pages_per_block);
   block[at.page] = std::move(cells);

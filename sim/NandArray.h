@@ -46,6 +46,7 @@ class NandArray {
  private:
   using Cells = std::shared_ptr<const uint8_t[]>;  // null: erased
 
+  static Cells CellsHolding(ConstBytes page);
   void Replace(PageAddress at, ConstBytes page);
 
   Geometry m_geometry;

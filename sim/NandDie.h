@@ -103,8 +103,9 @@ class NandDie {
   std::optional<uint8_t> ConfirmCode() const;
 
   void OpenDataPaths();
-  void RefuseWrite();
-  uint16_t ReadOtherThanPage();
+  // Out of line, to keep Write and Read small.
+  [[gnu::noinline]] void RefuseWrite();
+  [[gnu::noinline]] uint16_t ReadOtherThanPage();
 
   // Data cycles reach the page register while the column, in bytes, is below the end for their direction.
   uint32_t m_column = 0;

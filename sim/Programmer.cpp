@@ -60,8 +60,9 @@ bool Programmer::DestroyAlgorithm() {
 
 void Programmer::Unload() {
   if (!m_kernel) return;
-  if (m_algorithm != nullptr && !DestroyAlgorithm())
+  if (m_algorithm != nullptr && !DestroyAlgorithm()) {
     m_journal.Complain("the destruction was not acknowledged");
+  }
   if (m_kernel->signals_in_use() != 0) m_journal.Complain("a signal was never freed");
   m_kernel.reset();
   m_controller.SwitchOff();

@@ -26,8 +26,9 @@ bool Entry::Flag() const {
 uint32_t Entry::Number(uint32_t lowest, uint32_t highest) const {
   if (!m_node->is_integer()) Refuse("must be an integer");
   const long long value = m_node->as_integer()->get();
-  if (value < lowest || value > highest)
+  if (value < lowest || value > highest) {
     Refuse(sim::Print("%lld is out of range (%u to %u)", value, lowest, highest));
+  }
   return static_cast<uint32_t>(value);
 }
 
@@ -44,8 +45,9 @@ std::vector<Entry> Entry::Items() const {
 }
 
 std::vector<Entry> Entry::Tuple(size_t size, const char* shape) const {
-  if (!m_node->is_array() || m_node->as_array()->size() != size)
+  if (!m_node->is_array() || m_node->as_array()->size() != size) {
     Refuse(sim::Print("each item must be %s", shape));
+  }
   return Items();
 }
 

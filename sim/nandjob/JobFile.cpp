@@ -145,8 +145,9 @@ void ReadSockets(const Entry& root, JobFile& file) {
     table.Allow({"number", "bad_blocks", "load", "save", "read_to", "device_id", "fail_erase", "fail_program",
                  "flip_bits"});
     const uint32_t number = table.Required("number").Number(1, kAllDuts.size());
-    if (job.sockets.contains(number))
+    if (job.sockets.contains(number)) {
       table.Required("number").Refuse(sim::Print("%u is listed twice", number));
+    }
     job.sockets[number] = SocketFrom(table, job.device);
     if (const auto entry = table.Optional("save")) file.save[number] = OutputFrom(*entry, outputs);
     if (const auto entry = table.Optional("read_to")) {

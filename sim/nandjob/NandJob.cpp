@@ -34,10 +34,12 @@ void WriteDevice(const sim::NandArray& array, OutputFile& output) {
 // None gets its name before all are complete.
 void WriteOutputs(const JobFile& file, const sim::Programmer& programmer) {
   std::deque<OutputFile> outputs;
-  for (const auto& [socket, path] : file.save)
+  for (const auto& [socket, path] : file.save) {
     WriteDevice(programmer.chip(socket).array(), outputs.emplace_back(path));
-  if (file.read_to && !programmer.read_back().empty())
+  }
+  if (file.read_to && !programmer.read_back().empty()) {
     outputs.emplace_back(*file.read_to).Write(programmer.read_back());
+  }
   for (OutputFile& output : outputs) output.Close();
   for (OutputFile& output : outputs) output.Publish();
 }
@@ -50,8 +52,9 @@ ExitCode RunJob(const std::string& path, bool debug, std::ostream& out, std::ost
 
   for (const std::string& line : programmer.journal().event_log) out << line << '\n';
   out << programmer.Verdicts() << std::flush;
-  for (const std::string& complaint : programmer.journal().complaints)
+  for (const std::string& complaint : programmer.journal().complaints) {
     err << "warning: " << complaint << '\n';
+  }
   if (programmer.raised()) err << programmer.raised()->Describe() << '\n';
   WriteOutputs(file, programmer);
   if (programmer.raised()) return kRaised;
