@@ -10,7 +10,7 @@
 #include "platform/Heap.h"
 #include "platform/Kernel.h"
 
-#define SCHEME(source) [[gnu::weak]] BB_SCHEME_QUERY(source);
+#define SCHEME(source) BB_SCHEME_QUERY(source);
 #include "embedded/Schemes.def"
 #undef SCHEME
 
@@ -27,10 +27,7 @@ constexpr BadBlockMgr::QueryFunction kSchemes[] = {
 
 void RegisterSchemes() {
   BadBlockMgr::ClearBBSchemes();
-  for (const BadBlockMgr::QueryFunction query : kSchemes) {
-    if (query == nullptr) continue;  // weak, and its source is not in this build
-    BadBlockMgr::AddBBScheme(query);
-  }
+  for (const BadBlockMgr::QueryFunction query : kSchemes) BadBlockMgr::AddBBScheme(query);
 }
 
 void WaitForAttachSignal() {
