@@ -100,15 +100,12 @@ class BBMgr_STM_XSR : public XsrScheme {
     if (blk >= ReservoirStart()) return SpecialPage(blk - ReservoirStart(), blk, page, info);
     if (blk >= kLoaderBlocks || page != kLoaderTablePage) return XsrScheme::PageDataGet(blk, page, info);
 
-    for (const Dut dut : kAllDuts) {
-      const Bytes copy = m_ComposedPage.Page(dut);
-      PutBytes(copy, 0, ImagePage(blk, page, info));
+    return m_ComposedPage.ServePatched(ImagePage(blk, page, info), [&](Bytes copy, Dut dut) {
       SwapBytes16(copy);
       PatchLoaderTable(MainArea(copy), dut, blk);
       MakeSTMEcc(MainArea(copy), SpareArea(copy));
       SwapBytes16(copy);
-    }
-    return m_ComposedPage.Serve();
+    });
   }
 
  private:
@@ -231,6 +228,7 @@ class BBMgr_STM_XSR : public XsrScheme {
   //    16        u32 LE  in block 0 only: where the last block of partition 0 is
   //   256 + 32j  u32 LE  address of image j, counted from this page; 0 or 0xFFFFFFFF ends the table
   void PatchLoaderTable(Bytes main, Dut dut, uint32_t blk) {
+    constexpr size_t kLastBootBlockAt = 16;
     constexpr size_t kTableAt = 256;
     constexpr size_t kEntryBytes = 32;
     constexpr size_t kTableEnd = kTableAt + 16 * kEntryBytes;
@@ -238,7 +236,7 @@ class BBMgr_STM_XSR : public XsrScheme {
     constexpr uint32_t kBlockBytes = 128 << 10;
     constexpr uint32_t kPageBytes = 2048;
 
-    if (blk == 0) PutLe32(main, 16, PhysicalBlock(dut, LastBootBlock()));
+    if (blk == 0) PutLe32(main, kLastBootBlockAt, PhysicalBlock(dut, LastBootBlock()));
     const uint32_t origin = blk * kBlockBytes + kLoaderTablePage * kPageBytes;
     for (size_t at = kTableAt; at < std::min(kTableEnd, main.size()); at += kEntryBytes) {
       const uint32_t entry = GetLe32(main, at);

@@ -29,8 +29,9 @@ constexpr Design kDesign = {
 
 // A partition without a locked area. Its reservoir has 20 blocks in 1024, rounded, and the special blocks.
 Reservoir PartitionOf(uint32_t start, uint32_t end) {
-  if (end < start + kDesign.special.Count())
+  if (end < start + kDesign.special.Count()) {
     Raise(ERR_CONFIG, "The device is too small for three partitions");
+  }
   Reservoir partition;
   partition.m_special = kDesign.special;
   partition.m_usUBAStartNo = partition.m_first_replaced_blk = partition.m_UnlockedAreaStartBlk = start;

@@ -3,7 +3,7 @@
 namespace xsr {
 
 void PcbOverImageScheme::ReadOwnSettings() {
-  const uint32_t location = SFValueGetPrivate("LPCB location in image file");
+  const uint32_t location = SFValueGetPrivate(m_LPCB_location_str);
   switch (location) {
     case kAfterUpcb: Log("m_LPCB_Location=0, Next block after UPCB#2"); break;
     case kLastBlock: Log("m_LPCB_Location=1, Last block of device image"); break;

@@ -30,6 +30,7 @@ class PcbOverImageScheme : public ReservoirScheme {
 
  private:
   // Where the image has the locked area's PCB block.
+  static constexpr char m_LPCB_location_str[] = "LPCB location in image file";
   enum LpcbLocation : uint32_t { kAfterUpcb = 0, kLastBlock = 1, kMovedByHost = 2 };
 
   void ReadOwnSettings() override;

@@ -1,7 +1,6 @@
 // An XSR reservoir: special blocks at both ends, and the replacements growing towards each other.
 //
-//   | locked area | unlocked area | low special blocks, replacements ->   <- replacements, high special
-//   blocks |
+//   | locked area | unlocked area | low special | replacements ->   <- replacements | high special |
 //                                 ^ m_usRBAStartNo
 //
 // The unlocked area is replaced from below, the locked area from above. Only good blocks are handed out.

@@ -24,8 +24,8 @@ void ReservoirScheme::Initialize() {
 }
 
 void ReservoirScheme::RequireOsArea() {
-  SFValueGetPrivate("OS: Start block");
-  SFValueGetPrivate("OS: Number of blocks");
+  SFValueGetPrivate(m_OS_startblk_str);
+  SFValueGetPrivate(m_OS_numblks_str);
 }
 
 void ReservoirScheme::SelectSpecialBlocks() {

@@ -21,9 +21,12 @@ class ReservoirScheme : public XsrScheme {
  protected:
   using XsrScheme::XsrScheme;
 
+  static constexpr char m_OS_startblk_str[] = "OS: Start block";
+  static constexpr char m_OS_numblks_str[] = "OS: Number of blocks";
+
   // ---- Initialize asks these, in this order ----
 
-  // By default "OS: Start block" and "OS: Number of blocks" must exist, though nothing depends on them.
+  // By default those two settings must exist, though nothing depends on them.
   virtual void RequireOsArea();
   virtual void ReadOwnSettings() {}
   // By default for program and erase. Need not commit.

@@ -68,11 +68,9 @@ BadBlockMgr::PageData XsrScheme::SpecialPage(uint32_t k, uint32_t blk, uint32_t 
   if (content.base == Base::kPlainImage) return BadBlockMgr::PageDataGet(blk, page, info);
 
   const ConstBytes under = content.base == Base::kImage ? PageUnderSectors(blk, page, info) : m_BlankPage;
-  for (const Dut dut : kAllDuts) {
-    PutBytes(m_ComposedPage.Page(dut), 0, under);
-    LaySectors(m_ComposedPage.Page(dut), content, {m_sectors.Page(dut, reservoir), m_design.dialect});
-  }
-  return m_ComposedPage.Serve();
+  return m_ComposedPage.ServePatched(under, [&](Bytes copy, Dut dut) {
+    LaySectors(copy, content, {m_sectors.Page(dut, reservoir), m_design.dialect});
+  });
 }
 
 ConstBytes XsrScheme::PageUnderSectors(uint32_t blk, uint32_t page, const ImagePageInfo& info) {

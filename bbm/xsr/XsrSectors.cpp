@@ -16,7 +16,7 @@ constexpr size_t kAltPcbAt = 10;
 //   3  u8       0xFE
 //   6  3 bytes  EccGen3 of the main bytes, not inverted
 //   9  u16      0
-void PutSmallSpare(Bytes spare, ConstBytes main, std::optional<uint32_t> address) {
+void SetSpareAreaValues(Bytes spare, ConstBytes main, std::optional<uint32_t> address) {
   constexpr size_t kAddressBytes = 3;
   if (address) PutNumber(spare, 0, kAddressBytes, ByteOrder::kLittle, *address);
   const Bytes rest = spare.subspan(address ? kAddressBytes : 0);
@@ -100,7 +100,7 @@ void SectorSet::PutMaps(const Reservoir& reservoir, BadBlockList bad) const {
 
 void SectorSet::PutAddressedSpares(const PageAddresses& addresses) const {
   ForEachSector([&](Sector sector) {
-    if (sector != kParti) PutSmallSpare(Spare(sector), Main(sector), AddressOf(sector, addresses));
+    if (sector != kParti) SetSpareAreaValues(Spare(sector), Main(sector), AddressOf(sector, addresses));
   });
 }
 
