@@ -1,6 +1,7 @@
 #include "tests/support/Rig.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 using sim::PageAddress;
@@ -86,6 +87,13 @@ bool Contains(std::string_view text, std::string_view part) {
 }
 
 }  // namespace
+
+std::vector<uint32_t> RunOf(uint32_t first, uint32_t count, const std::vector<uint32_t>& then) {
+  std::vector<uint32_t> blocks(count);
+  std::iota(blocks.begin(), blocks.end(), first);
+  blocks.insert(blocks.end(), then.begin(), then.end());
+  return blocks;
+}
 
 // ======== The job ========
 

@@ -64,6 +64,9 @@ inline sim::Device LargePage16(uint32_t blocks, uint32_t pages, uint32_t max_bad
 // The bad blocks of each socket, as in {{1, {3, 17}}, {4, {5}}}.
 using BadBlocksBySocket = std::map<uint32_t, std::vector<uint32_t>>;
 
+// `count` block numbers in a row, and `then` some more: RunOf(4, 3, {9}) is {4, 5, 6, 9}.
+std::vector<uint32_t> RunOf(uint32_t first, uint32_t count, const std::vector<uint32_t>& then = {});
+
 class Rig {
  public:
   using Result = testing::AssertionResult;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 #include <set>
 
 namespace sweep {
@@ -20,12 +19,6 @@ constexpr char kDetectionSetting[] = "bad block detection";
 constexpr size_t kMostKeyBlocks = 16;
 constexpr size_t kMostImageWords = 24;
 constexpr size_t kMostRefusals = 40;
-
-Blocks Run(uint32_t first, uint32_t count) {
-  Blocks blocks(count);
-  std::iota(blocks.begin(), blocks.end(), first);
-  return blocks;
-}
 
 // ---- Settings ----
 
@@ -198,12 +191,12 @@ std::vector<Pattern> BroadPatterns(const Terrain& terrain) {
       {"none", scattered(0, 0)},
       {"at random",
        [=](uint32_t, Random& random) { return terrain.Scattered(random.Below(limit + 1), random); }},
-      {"in a run", [=](uint32_t, Random& random) { return Run(terrain.Scattered(1, random)[0], limit); }},
+      {"in a run", [=](uint32_t, Random& random) { return RunOf(terrain.Scattered(1, random)[0], limit); }},
       {"at the limit", scattered(limit, limit)},
       {"over the limit", scattered(limit + 1, limit / 2)},
       {"far over the limit", scattered(1, 3 * limit + 3)},
       {"everywhere",
-       [=](uint32_t socket, Random&) { return socket < 3 ? Run(socket - 1, terrain.blocks) : Blocks(); }},
+       [=](uint32_t socket, Random&) { return socket < 3 ? RunOf(socket - 1, terrain.blocks) : Blocks(); }},
       {"on the tables",
        [=](uint32_t socket, Random& random) {
          return random.Sample(terrain.tables, socket == 1 ? SIZE_MAX : limit);
@@ -245,7 +238,7 @@ void VaryBadBlocks(Variations& cases, const Terrain& terrain) {
     // Upwards and downwards, as long as the limit allows and one shorter.
     add({Print("in a run at block %u", block), [=](uint32_t socket, Random&) {
            const uint32_t length = std::max(terrain.limit, 2u) - socket % 2;
-           return Run(socket < 3 ? block : block + 1 - length, length);
+           return RunOf(socket < 3 ? block : block + 1 - length, length);
          }});
   }
 }
@@ -359,7 +352,7 @@ void VaryImage(Variations& cases, const sim::Job& job, Random& random) {
 // ---- Host memory ----
 
 void VaryHostMemory(Variations& cases, uint32_t requests, Random& random) {
-  for (const uint32_t n : random.Sample(Run(1, requests), kMostRefusals)) {
+  for (const uint32_t n : random.Sample(RunOf(1, requests), kMostRefusals)) {
     cases.push_back({Print("memory refused at request %u", n),
                      [=](Rig& rig, Random&) { rig.job().refuse_host_buffer = n; }});
   }

@@ -79,11 +79,11 @@ TEST(Symbian, RefusesWhatDoesNotFit) {
                            {{{"Partition 4 Start", 29u}}, "ascending order"}});
   EXPECT_TRUE(RefusesPages(kSymbian, SmallPage8(64, 2)));
   EXPECT_TRUE(kSymbian.MakeRig().PatchImage(2, 1, 288, Hex("12 34 56 78")).Raises(ERR_BLOCK_MAP, "X-Loader"));
-  ExpectSocket2Fails(OnDevice(kSymbian, LargePage16(64, 2, 20)),
-                     {{{2}, "XLoader block are bad in socket 2 "},
-                      {BlockRun(20, 32), "No room for image block 50 on Skt2"}});
+  ExpectSocket2Fails(
+      OnDevice(kSymbian, LargePage16(64, 2, 20)),
+      {{{2}, "XLoader block are bad in socket 2 "}, {RunOf(20, 13), "No room for image block 50 on Skt2"}});
   ExpectSocket2Fails(OnDevice(kSymbian, LargePage16(200, 2, 130)),
-                     {{BlockRun(50, 177), "Too many bad blocks for the table on Skt2"}});
+                     {{RunOf(50, 128), "Too many bad blocks for the table on Skt2"}});
 }
 
 // ---- PocketMory ----
@@ -261,9 +261,9 @@ TEST(Voicemate2, RefusesWhatDoesNotFit) {
                 {{{{"Voicemate2 - language cnt", 3u}}, "Parameter out of range: Voicemate2 - language cnt "},
                  {{{"Voicemate2 - language cnt", 5u}}, "needs a device of 2439 blocks"}});
   EXPECT_TRUE(kVoicemate.MakeRig().PatchImage(524, 0, 0, Addresses({2048})).Raises(ERR_BLOCK_MAP, "beyond"));
-  ExpectSocket2Fails(kVoicemate, {{BlockRun(66, 107), "No room for the block groups on Skt2"},
-                                  {BlockRun(456, 519), "No room for image block 460 on Skt2"},
-                                  {BlockRun(1000, 1064), "Too many bad blocks for the table on Skt2"}});
+  ExpectSocket2Fails(kVoicemate, {{RunOf(66, 42), "No room for the block groups on Skt2"},
+                                  {RunOf(456, 64), "No room for image block 460 on Skt2"},
+                                  {RunOf(1000, 65), "Too many bad blocks for the table on Skt2"}});
   Rig padding = kVoicemate.MakeRig();
   EXPECT_TRUE(padding.FillImageBlocks({88, 88}).Logged("No room for image block 88 on Skt2"));
 }

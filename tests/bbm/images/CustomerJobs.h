@@ -2,19 +2,11 @@
 #pragma once
 
 #include <initializer_list>
-#include <numeric>
 #include <vector>
 
 #include "tests/support/KnownGoodJobs.h"
 
 namespace customer_jobs {
-
-// The blocks from `first` to `last`.
-inline std::vector<uint32_t> BlockRun(uint32_t first, uint32_t last) {
-  std::vector<uint32_t> blocks(last + 1 - first);
-  std::iota(blocks.begin(), blocks.end(), first);
-  return blocks;
-}
 
 // Settings with which a job raises ERR_GENERAL.
 struct BadSettings {

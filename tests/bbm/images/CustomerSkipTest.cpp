@@ -60,8 +60,8 @@ TEST(DodUdad, MarksThoseOfItsFourBlocksThatTheDeviceHas) {
 }
 
 TEST(DodUdad, OnlyErasedBlocksMayLeaveTheirZone) {
-  ExpectSocket2Fails(kDodUdad, {{BlockRun(10, 33), "No room for image block 1000 on Skt2"}});
-  EXPECT_TRUE(kDodUdad.MakeRig().Bad(2, BlockRun(1100, 1124)).BlankImageBlocks({2000, 2000}).Passes());
+  ExpectSocket2Fails(kDodUdad, {{RunOf(10, 24), "No room for image block 1000 on Skt2"}});
+  EXPECT_TRUE(kDodUdad.MakeRig().Bad(2, RunOf(1100, 25)).BlankImageBlocks({2000, 2000}).Passes());
   EXPECT_TRUE(Rig(0x6A, SmallPage8(1023, 2)).Raises(ERR_GENERAL, "correct number of blocks"));
 }
 
@@ -118,8 +118,7 @@ TEST(Devovov, WritesTheSystemBlockWithTheBadBlocksThatEachDriveMet) {
 
 TEST(Devovov, ALongTableKeepsClearOfTheMarkAndOfItsEnd) {
   Rig rig = OnDevice(kDevovov, LargePage8(1600, 2, 510)).MakeRig();
-  ASSERT_TRUE(
-      rig.Bad(1, BlockRun(1, 371)).Bad(2, BlockRun(384, 891)).Bad(3, BlockRun(384, 890)).FailsOnly({2}));
+  ASSERT_TRUE(rig.Bad(1, RunOf(1, 371)).Bad(2, RunOf(384, 508)).Bad(3, RunOf(384, 507)).FailsOnly({2}));
   EXPECT_TRUE(rig.Logged("Too many bad blocks for the table on Skt2"));
   EXPECT_EQ(rig.Bytes(1, 0, 1, 2044, 12), Be32({16 * 369, 0xFFFFFFFF, 16 * 371}));
   EXPECT_EQ(rig.Bytes(1, 0, 1, 512, 8), Be32({16 * 370, 0xFFFFFFFF}));
@@ -186,7 +185,7 @@ TEST(SamsungSkip, HidesItsTableInABlockThatItMarksBad) {
 
 TEST(SamsungSkip, FailsASocketWhoseTableOutgrowsThePage) {
   ExpectSocket2Fails(OnDevice(kSamsung, SmallPage8(300, 5, 290)),
-                     {{BlockRun(1, 264), "Too many bad blocks for the table on Skt2"}});
+                     {{RunOf(1, 264), "Too many bad blocks for the table on Skt2"}});
 }
 
 TEST(SamsungSkip, RefusesTinyPagesOnlyWhereThereIsASerialPage) {
@@ -261,8 +260,8 @@ TEST(Mb3000, PairsEachBadBlockWithOneFromTheTop) {
 
 TEST(Mb3000, RefusesWhatDoesNotFit) {
   Rig rig = OnDevice(kMb3000, LargePage16(300, 2, 130)).MakeRig();
-  EXPECT_TRUE(rig.Bad(2, BlockRun(1, 127)).Passes());
-  EXPECT_TRUE(rig.Bad(2, BlockRun(1, 128)).Raises(ERR_GENERAL, "Too many bad block !!!"));
+  EXPECT_TRUE(rig.Bad(2, RunOf(1, 127)).Passes());
+  EXPECT_TRUE(rig.Bad(2, RunOf(1, 128)).Raises(ERR_GENERAL, "Too many bad block !!!"));
   rig.job().device.image_blocks = 301;
   EXPECT_TRUE(rig.Raises(ERR_GENERAL, "Image blks exceed device blks"));
   EXPECT_TRUE(RefusesPages(kMb3000, SmallPage8(32, 64)));

@@ -1,5 +1,3 @@
-#include <numeric>
-
 #include "tests/support/KnownGoodJobs.h"
 
 namespace {
@@ -12,13 +10,6 @@ constexpr char kSignature[] = "DBC095777A5CF72C";
 
 const sim::Device k1024 = SmallPage8(1024, 2, 20);
 const sim::Device k2048 = SmallPage8(2048, 2, 20);
-
-std::vector<uint32_t> Blocks(uint32_t first, uint32_t count, std::vector<uint32_t> then = {}) {
-  std::vector<uint32_t> blocks(count);
-  std::iota(blocks.begin(), blocks.end(), first);
-  blocks.insert(blocks.end(), then.begin(), then.end());
-  return blocks;
-}
 
 Data Entries(Rig& rig, uint32_t socket, uint32_t block, uint32_t count) {
   return rig.Bytes(socket, block, 0, 32, 4 * count);
@@ -140,7 +131,7 @@ TEST(FlashFx, EachSchemeHasItsOwnHeader) {
 TEST(FlashFx, FailsTheSocketWhoseReplacementsLeaveTheReserve) {
   Rig rig(0x0C, k1024);
   rig.SelectOnly({{0, 30}, {999, 999}})
-      .Bad({{1, Blocks(1, 21, {1022})}, {2, Blocks(1, 20, {1022})}, {4, Blocks(1, 23)}});
+      .Bad({{1, RunOf(1, 21, {1022})}, {2, RunOf(1, 20, {1022})}, {4, RunOf(1, 23)}});
   EXPECT_TRUE(rig.FailsOnly({1, 4}));
   EXPECT_TRUE(rig.Logged("Reserved block array too small, need:22 blocks on DUT4 "));
   EXPECT_TRUE(rig.Logged("Reserved block array too small, need:23 blocks on DUT1 "));
@@ -162,7 +153,7 @@ TEST(FlashFx, FailsTheSocketWhoseMapFindsNoTwoAdjacentBlocks) {
 
 TEST(FlashFx, FailsTheSocketThatNeedsMoreEntriesThanThePageHas) {
   Rig rig(0x5B, SmallPage8(512, 2, 200));
-  rig.SelectOnly({{0, 0}}).Bad({{1, Blocks(130, 119)}, {2, Blocks(130, 117, {510})}, {3, Blocks(130, 118)}});
+  rig.SelectOnly({{0, 0}}).Bad({{1, RunOf(130, 119)}, {2, RunOf(130, 117, {510})}, {3, RunOf(130, 118)}});
   EXPECT_TRUE(rig.FailsOnly({1, 2}));
   EXPECT_TRUE(rig.Logged("Map table is too small for 119 blocks on DUT4 "));
   EXPECT_TRUE(rig.Logged("Map table is too small for 118 blocks on DUT3 "));
@@ -218,7 +209,7 @@ TEST(FlashFx, Version3GivesNoGoodBlockUp) {
   EXPECT_TRUE(rig.HoldsImage(4, 1023, 10));
   EXPECT_TRUE(rig.HoldsImage(4, 1019, 11));
   EXPECT_TRUE(rig.Logged("RBA area bad blocks - Skt:0 Index:12"));
-  EXPECT_TRUE(rig.Bad(4, Blocks(1, 23)).Raises(ERR_GENERAL, "BlockMapGenerate found too many blocks!"));
+  EXPECT_TRUE(rig.Bad(4, RunOf(1, 23)).Raises(ERR_GENERAL, "BlockMapGenerate found too many blocks!"));
 }
 
 TEST(FlashFx, MarvellPagesCarrySectorCodes) {
@@ -234,7 +225,7 @@ TEST(FlashFx, MarvellPagesCarrySectorCodes) {
 TEST(FlashFx, TiImagesSkipIntoTheirPadding) {
   Rig rig(0x46, k1024);
   rig.SelectOnly({{0, 130}})
-      .Bad({{1, {50, 87, 88, 100, 129}}, {2, {90}}, {3, Blocks(90, 16)}, {4, {50, 60, 70}}});
+      .Bad({{1, {50, 87, 88, 100, 129}}, {2, {90}}, {3, RunOf(90, 16)}, {4, {50, 60, 70}}});
   EXPECT_TRUE(rig.FailsOnly({3, 4}));
   EXPECT_TRUE(rig.Logged("too many bad blocks in Image 1 on the device need:2 blocks of padding on DUT4 "));
   EXPECT_TRUE(rig.Logged("too many bad blocks in Image 2 on the device need:15 blocks of padding on DUT3 "));
@@ -270,7 +261,7 @@ TEST(FlashFx, TiPartitionsSkipEachOnItsOwn) {
   Rig rig(0x5C, k1024);
   rig.Set(TiPartitions())
       .SelectOnly({{0, 101}, {500, 500}})
-      .Bad({{1, {11, 500}}, {2, Blocks(21, 7)}})
+      .Bad({{1, {11, 500}}, {2, RunOf(21, 7)}})
       .ThenRead(1);
   EXPECT_TRUE(rig.FailsOnly({2}));
   EXPECT_TRUE(rig.Logged("Not enough blocks in partition 2 on DUT2 "));

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/bbm/replacement/BlockRuns.h"
 #include "tests/support/KnownGoodJobs.h"
 
 // Leaves data in these blocks only, and selects no others.

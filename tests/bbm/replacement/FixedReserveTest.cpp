@@ -1,5 +1,4 @@
 // The replacement schemes that take no settings: their reserve follows from the device.
-#include "tests/bbm/replacement/BlockRuns.h"
 #include "tests/support/KnownGoodJobs.h"
 
 namespace {

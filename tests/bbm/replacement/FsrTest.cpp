@@ -1,4 +1,3 @@
-#include "tests/bbm/replacement/BlockRuns.h"
 #include "tests/support/KnownGoodJobs.h"
 
 namespace {

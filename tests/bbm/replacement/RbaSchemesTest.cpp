@@ -1,5 +1,4 @@
 // The schemes whose RBA is given by the three area settings.
-#include "tests/bbm/replacement/BlockRuns.h"
 #include "tests/support/KnownGoodJobs.h"
 
 namespace {

@@ -19,16 +19,10 @@ sim::Device ForImageOf(uint32_t blocks, sim::Device device) {
   return device;
 }
 
-std::vector<uint32_t> Blocks(uint32_t first, uint32_t count) {
-  std::vector<uint32_t> blocks(count);
-  std::iota(blocks.begin(), blocks.end(), first);
-  return blocks;
-}
-
 // `count` numbers from `first` on, as `Le16` or `Be16` stores them.
 Data Counting(Data (*store)(std::initializer_list<uint32_t>), uint32_t first, uint32_t count) {
   Data data;
-  for (const uint32_t number : Blocks(first, count)) data = std::move(data) + store({number});
+  for (const uint32_t number : RunOf(first, count)) data = std::move(data) + store({number});
   return data;
 }
 
@@ -160,7 +154,7 @@ TEST(SkipListBlock, FollowsAShortImageExceptInMode5) {
 
 TEST(SkipListBlock, ALongListEndsWithThePage) {
   Rig rig(0x48, SmallPage8(310, 2, 301));
-  ASSERT_TRUE(rig.Set(kCheckMarks, 0).Bad(1, Blocks(5, 300)).Passes());
+  ASSERT_TRUE(rig.Set(kCheckMarks, 0).Bad(1, RunOf(5, 300)).Passes());
   EXPECT_EQ(rig.Page(1, 0, 1).Part(16), Hex("2D01 0000") + Counting(Le16, 5, 254));
 }
 
@@ -257,8 +251,8 @@ TEST(SkipRazuri2, MapsTheImageIntoItsOwnNumberOfBlocks) {
 
 TEST(SkipRazuri2, OnlySocketsThatPassCostTheOthersBlocks) {
   Rig rig(0x29, SmallPage8(40, 2, 30));
-  rig.Bad(1, Blocks(1, 21)).Bad(2, {0, 1, 2}).Bad(3, {5}).Deselect({{37, 37}});
-  ASSERT_TRUE(rig.AfterOtherDevices({{4, Blocks(1, 20)}}).FailsOnly({1, 2}));
+  rig.Bad(1, RunOf(1, 21)).Bad(2, {0, 1, 2}).Bad(3, {5}).Deselect({{37, 37}});
+  ASSERT_TRUE(rig.AfterOtherDevices({{4, RunOf(1, 20)}}).FailsOnly({1, 2}));
   EXPECT_EQ(LinesWith(rig, "translated error"), 1);
   EXPECT_TRUE(rig.Logged("translated error blk = 39, skt = 3 "));
   EXPECT_TRUE(rig.Logged("Blocks for map table are bad on DUT3"));
@@ -290,7 +284,7 @@ TEST(SkipBmt, EachGoodTableBlockHoldsTheMap) {
 
 TEST(SkipBmt, NeedsRoomForTheImageAndForOneTable) {
   Rig rig(0x2D, SmallPage8(4097, 2, 100));
-  rig.Bad(1, Blocks(10, 94)).Bad(2, Blocks(10, 95)).Bad(3, {4094, 4095}).SelectOnly({{3999, 4096}});
+  rig.Bad(1, RunOf(10, 94)).Bad(2, RunOf(10, 95)).Bad(3, {4094, 4095}).SelectOnly({{3999, 4096}});
   rig.Steps({Step::kProgram, Step::kVerify});
   EXPECT_TRUE(rig.Raises(ERR_BLOCK_MAP, "data beyond block 4095"));
   ASSERT_TRUE(rig.BlankImageBlocks({4096, 4096}).FailsOnly({2, 3}));
@@ -318,7 +312,7 @@ TEST(SkipZedoVuz, TheListHasItsCrcBesideTheMark) {
     EXPECT_EQ(FirstBlock(0x27, device, {7, 300}).Page(1, 0, 15),
               list.PaddedTo(2112).With(2049, Hex("15 DC A9 1B")));
   }
-  Rig full = FirstBlock(0x27, SmallPage8(130, 16, 125), Blocks(4, 125));
+  Rig full = FirstBlock(0x27, SmallPage8(130, 16, 125), RunOf(4, 125));
   EXPECT_EQ(full.Bytes(1, 0, 15, 504, 12), Hex("80000000 AFDEFECA 85969C2A"));
 }
 
@@ -336,7 +330,7 @@ TEST(SkipVave, ListsTheBadBlocksWithinReachInTheHostsByteOrder) {
   EXPECT_TRUE(rig.HoldsImagePage(1, {0, 11}, {0, 11}));
   EXPECT_EQ(rig.ByteSwap(false).Page(1, 0, 9), Le32({3, 22}).PaddedTo(528));
 
-  Rig wide = FirstBlock(0x2E, SmallPage16(140, 11, 130), Blocks(1, 130));
+  Rig wide = FirstBlock(0x2E, SmallPage16(140, 11, 130), RunOf(1, 130));
   EXPECT_EQ(wide.Page(1, 0, 9).Part(508), Be32({128}) + Erased(16));
   EXPECT_EQ(wide.Page(1, 0, 10), Be32({129, 130}).PaddedTo(528));
 }
@@ -363,7 +357,7 @@ TEST(SkipXblks, CountsAllBadBlocksAndListsForty) {
   Rig rig = FirstBlock(0x30, SmallPage16(264, 32, 41), {5, 260});
   const Data table = (Ascii("XBLKS") + Hex("00 0200 0500 0401")).PaddedTo(88, 0);
   EXPECT_EQ(rig.Page(1, 0, 31), (table + Hex("B8 D9")).PaddedTo(528));
-  EXPECT_EQ(rig.Bad(1, Blocks(10, 41)).Page(1, 0, 31).Part(6),
+  EXPECT_EQ(rig.Bad(1, RunOf(10, 41)).Page(1, 0, 31).Part(6),
             (Le16({41}) + Counting(Le16, 10, 40) + Hex("89 0C")).PaddedTo(522));
 }
 
@@ -383,7 +377,7 @@ TEST(SkipBbList, PatchesTheHeaderOfTheCurrentImage) {
 
 TEST(SkipVocera, PatchesSixteenEntriesIntoPage63) {
   Rig rig = FirstBlock(0x5A, SmallPage16(520, 64, 20), {9, 513});
-  rig.FillImageSpares({0, 0}).Bad(2, Blocks(1, 16)).Bad(3, Blocks(1, 17));
+  rig.FillImageSpares({0, 0}).Bad(2, RunOf(1, 16)).Bad(3, RunOf(1, 17));
   ASSERT_TRUE(rig.FailsOnly({3}));
   EXPECT_TRUE(rig.Fails(3, READ));
   EXPECT_TRUE(rig.Logged("Found too many bad blocks, on skt 3, max allowed is 16 "));
@@ -414,14 +408,14 @@ TEST(SkipDps, TheLastBlocksGoToTheEndWithTheirDescriptorsMoved) {
   Rig rig(0x54, LargePage8(1024, 2, 24));
   rig.Bad(1, {5, 9, 1021, 1023}).SelectOnly({{995, 999}}).Steps({Step::kProgram, Step::kVerify});
   rig.PatchImage(999, 0, 0, Descriptor(5, 77, {3, 8, 20, 20}).With(840, Le32({1021})));
-  rig.PatchImage(996, 0, 0, Descriptor(4, 0, Blocks(10, 15)).With(840, Le32({1023})));
+  rig.PatchImage(996, 0, 0, Descriptor(4, 0, RunOf(10, 15)).With(840, Le32({1023})));
   ASSERT_TRUE(rig.Passes());
 
   const Data moved = Descriptor(6, 4, {3, 10, 22, 20}).With(840, Le32({1019}));
   EXPECT_EQ(rig.Page(1, 1022, 0),
             moved.With(518, Hex("C3 CF F0")).With(1046, Hex("5A 69 A5")).With(1574, Hex("AA AA AA")));
   // Of fields that rise all the way, the one before the last stays.
-  const Data rising = Descriptor(4, 4, Blocks(12, 14)).With(792, Le32({24})).With(840, Le32({1022}));
+  const Data rising = Descriptor(4, 4, RunOf(12, 14)).With(792, Le32({24})).With(840, Le32({1022}));
   EXPECT_EQ(rig.Bytes(1, 1018, 0, 0, 518), rising.Part(0, 518));
   EXPECT_EQ(rig.Bytes(1, 1018, 0, 528, 518), rising.Part(528, 518));
 

@@ -1,8 +1,6 @@
 // The job that the XSR tests vary: 32 blocks, locked below block 8, with a reservoir from block 20 on.
 #pragma once
 
-#include <numeric>
-
 #include "tests/support/Rig.h"
 
 namespace xsr_jobs {
@@ -61,12 +59,6 @@ inline Rig Job(uint32_t id, sim::Device device = LargePage16(32, 2)) {
   Rig rig(id, std::move(device));
   rig.Set(SettingsOf(id)).Bad(2, {7, 12, 13, 20, 31});
   return rig;
-}
-
-inline std::vector<uint32_t> BlocksFrom(uint32_t first, uint32_t count) {
-  std::vector<uint32_t> blocks(count);
-  std::iota(blocks.begin(), blocks.end(), first);
-  return blocks;
 }
 
 inline Data Sector(const Data& start) { return start.PaddedTo(512); }

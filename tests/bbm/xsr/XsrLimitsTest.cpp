@@ -76,7 +76,7 @@ TEST(XsrRefusals, Devices) {
 
 TEST(XsrLimits, AReservoirIsFilledToItsLastBlock) {
   Rig rig = Job(0x40);
-  rig.Bad(2, BlocksFrom(4, 8)).Bad(3, BlocksFrom(4, 9));
+  rig.Bad(2, RunOf(4, 8)).Bad(3, RunOf(4, 9));
   ASSERT_TRUE(rig.FailsOnly({3}));
   EXPECT_TRUE(rig.Logged("To many bad blocks on Skt3, need:10 blocks"));
   EXPECT_TRUE(rig.HoldsImage(2, 22, 8, 4));
@@ -87,7 +87,7 @@ TEST(XsrLimits, AReservoirIsFilledToItsLastBlock) {
 Rig CrowdedJob(uint32_t id, sim::Device device, uint32_t fitting) {
   Rig rig = Job(id, std::move(device));
   rig.Set({{kRbaStart, 300}, {kRbaSize, 300}}).BlankImage().SelectOnly({{0, 0}}).Steps({Step::kProgram});
-  rig.Bad(2, BlocksFrom(8, fitting)).Bad(3, BlocksFrom(8, fitting + 1));
+  rig.Bad(2, RunOf(8, fitting)).Bad(3, RunOf(8, fitting + 1));
   return rig;
 }
 
@@ -139,15 +139,15 @@ TEST(XsrLimits, TheBootAreaMustNotGrowIntoPartition0) {
 }
 
 TEST(XsrLimits, APartitionsReservoirCanOverflow) {
-  EXPECT_TRUE(ThreePartitionJob().Bad(2, BlocksFrom(10, 20)).Passes());
-  EXPECT_TRUE(ThreePartitionJob().Bad(2, BlocksFrom(10, 21)).Raises(ERR_CONFIG, "RBA table overflow"));
+  EXPECT_TRUE(ThreePartitionJob().Bad(2, RunOf(10, 20)).Passes());
+  EXPECT_TRUE(ThreePartitionJob().Bad(2, RunOf(10, 21)).Raises(ERR_CONFIG, "RBA table overflow"));
 }
 
 TEST(XsrLimits, EachPartitionMaps127BlocksWhereverTheyAreListed) {
-  std::vector<uint32_t> bad = BlocksFrom(3000, 127);
+  std::vector<uint32_t> bad = RunOf(3000, 127);
   bad.push_back(10);
   Rig rig = ThreePartitionJob(2048 + 6656);  // 130 replacements from block 8573 on
-  rig.BlankImage().Bad(2, bad).Bad(3, BlocksFrom(3000, 128)).Steps({Step::kProgram});
+  rig.BlankImage().Bad(2, bad).Bad(3, RunOf(3000, 128)).Steps({Step::kProgram});
   ASSERT_TRUE(rig.FailsOnly({3}));
   EXPECT_TRUE(rig.Logged("Map table is too small for 128 blocks on DUT2 "));
   EXPECT_EQ(rig.Bytes(2, 8571, 1, 508, 4), Le16({3126, 128}));
