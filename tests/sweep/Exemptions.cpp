@@ -33,6 +33,10 @@ constexpr Exemption kExemptions[] = {
     // ---- bbm/xsr ----
 
     // ---- bbm/images ----
+    // The target looks for its table right above its highest good block, though that one be factory-bad.
+    {0x7C, "", "page 4: data went into a bad block"},
+    // The table block counts as bad, so its zeroed mark pages are zeroed once more.
+    {0x7C, "setting Fill", "page 0: written twice"},
 };
 
 }  // namespace
