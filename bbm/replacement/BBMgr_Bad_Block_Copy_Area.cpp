@@ -18,10 +18,10 @@ class BBMgr_Bad_Block_Copy_Area : public RbaScheme {
     CheckImageFits(m_image_blocks, m_dev_blocks);
     CheckRbaEnd(m_dev_blocks);
     m_max_bad_blocks = ReplacementBlockCount(1);
-    if (m_usRBAStartNo == 0) Raise(ERR_GENERAL, "UBA start block is in RBA area.");
+    if (m_usRBABlkAmount > m_image_blocks) Raise(ERR_GENERAL, "RBA area exceeds the image blocks.");
 
     m_usUserBlkAmount = std::min(m_usRBAStartNo, m_image_blocks);
-    LimitUserData(UserBlockCount(m_image_blocks));
+    LimitUserData(m_image_blocks - m_usRBABlkAmount);
     UserDataSizeCheck(ImageOffset(m_usUserBlkAmount));  // less, with an RBA that is not at the top
   }
 

@@ -1,18 +1,13 @@
 #include "bbm/Scheme.h"
+#include "bbm/SpecialMarks.h"
 #include "bbm/ecc/Hamming.h"
 #include "bbm/replacement/RbaMapTable.h"
 #include "bbm/replacement/RbaWithMap.h"
 
 namespace {
 
-// Spare words 0 and 5 carry the factory mark.
-constexpr SPECIAL_BBMARK_E kMarks8Bit[] = {BBMARK_LOW_AND, BBMARK_SKIP,    BBMARK_SKIP, BBMARK_SKIP,
-                                           BBMARK_SKIP,    BBMARK_LOW_AND, BBMARK_END};
-constexpr SPECIAL_BBMARK_E kMarks16Bit[] = {BBMARK_WORD_AND, BBMARK_SKIP,     BBMARK_SKIP, BBMARK_SKIP,
-                                            BBMARK_SKIP,     BBMARK_WORD_AND, BBMARK_END};
-
 // Replaces every bad block from the RBA, whose first three blocks must be good. The job's limit of bad blocks
-// stands.
+// stands. Spare words 0 and 5 carry the factory mark.
 class BBMgr_RBA_BMI : public RbaWithMap {
  public:
   using RbaWithMap::RbaWithMap;
@@ -22,16 +17,14 @@ class BBMgr_RBA_BMI : public RbaWithMap {
     BadBlockMgr::Initialize();
     ReadLayout();
     m_replacement_blocks = ReplacementBlockCount(kSetAside);
-    if (m_dev_word_size != 1 && m_dev_word_size != 2) {
-      Raise(ERR_GENERAL, "device data width specified niether 16 nor 8!?");
-    }
+    m_SpecialBBMarkTbl = SmallPageMarks(m_dev_word_size);
     if (HasSectorCodes()) RequirePageSize(kSectors * kEccSectorBytes, CodeOffset(kSectors));
     TakePages();
     SelectBlock(m_usUserBlkAmount, true);
     LimitUserData(m_usUserBlkAmount);
   }
 
-  MarkCodes GetSpecialBBmark() override { return m_dev_word_size == 1 ? kMarks8Bit : kMarks16Bit; }
+  MarkCodes GetSpecialBBmark() override { return m_SpecialBBMarkTbl.Codes(); }
 
  private:
   static constexpr uint32_t kSmallPageWords = 512;
@@ -44,8 +37,9 @@ class BBMgr_RBA_BMI : public RbaWithMap {
     const BadBlockList bad = BadBlocks(dut);
     bool stop = false;
     for (uint32_t block = m_usRBAStartNo; block < m_usRBAStartNo + kSetAside; ++block) {
-      if (bad.Contains(block))
+      if (bad.Contains(block)) {
         stop |= FailDut(dut, 0, "blocks for map table or OS are bad on DUT%d", dut + 1);
+      }
     }
     stop |= ReplaceFromRba(dut, kSetAside);
     const bool fits = ComposeMap(m_MapPageBuf.BlankPage(dut), bad);
@@ -59,10 +53,11 @@ class BBMgr_RBA_BMI : public RbaWithMap {
     return block >= m_usUBAStartNo && block <= UserBlockPlace(m_usUserBlkAmount - 1) && !IsInRba(block);
   }
 
-  //   0             the map table, little-endian; its count is all bad blocks, with or without an entry, plus
-  //   1 spare 8 + 3s  on a large page, the code of sector s = 0 to 3, complemented
+  //   0             the map table, little-endian
+  //   spare 8 + 3s  on a large page, the code of sector s = 0 to 3, complemented
   //
-  // False when the entries do not fit the main area.
+  // The table's count is one more than the bad blocks, with or without an entry. False when the entries do
+  // not fit the main area.
   bool ComposeMap(Bytes page, BadBlockList bad) const {
     const bool fits = PutMapTable(MainArea(page), ByteOrder::kLittle, bad.Count() + 1, bad,
                                   [this](uint32_t block) { return GetsEntry(block); });
@@ -73,6 +68,7 @@ class BBMgr_RBA_BMI : public RbaWithMap {
   }
 
   uint32_t m_replacement_blocks = 0;
+  MarkTable m_SpecialBBMarkTbl;
 };
 
 }  // namespace

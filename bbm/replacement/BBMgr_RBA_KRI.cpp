@@ -85,8 +85,9 @@ class BBMgr_RBA_KRI : public RbaScheme {
   }
 
   PageData PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) override {
-    if (blk == kBootBlock && page == kMarkerPage)
+    if (blk == kBootBlock && page == kMarkerPage) {
       return PageData::Set(SameOnAllDuts<ConstBytes>(m_marker_page));
+    }
     if (blk == kMapBlock && page < kTablePages) return m_table_pages.Serve(page);
     return BadBlockMgr::PageDataGet(blk, page, info);
   }

@@ -56,8 +56,7 @@ TEST(PanNoMap, ReplacesFromTheTopOfItsArea) {
   EXPECT_FALSE(rig.Selected(992));
   EXPECT_FALSE(rig.Selected(1029));
 
-  std::vector<uint32_t> reserve_used_up = RunOf(993, 31);
-  reserve_used_up.insert(reserve_used_up.begin(), {5, 6});
+  const std::vector<uint32_t> reserve_used_up = RunOf(993, 31, {5, 6});
   EXPECT_TRUE(rig.Bad(3, reserve_used_up).Raises(ERR_BLOCK_MAP, "Too many bad blocks in Device"));
 }
 

@@ -73,8 +73,9 @@ TEST(GbbmV18, AddsTrailersAndAMarkerAndRepeatsItsPages) {
     ASSERT_TRUE(rig.Unset("Partition Info version").SelectOnly({{0, 0}}).Passes());
     for (const Block& block : blocks) {
       const Data expected = WithSpare(block.main, block.code, device.MainBytes()).With(515, {0xFE});
-      for (uint32_t page = 0; page < block.pages; ++page)
+      for (uint32_t page = 0; page < block.pages; ++page) {
         EXPECT_EQ(rig.Page(1, block.number, page), expected);
+      }
       EXPECT_TRUE(rig.IsErased(1, block.number, block.pages));
     }
   }

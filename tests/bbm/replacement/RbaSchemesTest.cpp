@@ -230,10 +230,11 @@ TEST(RbaSchemes, RefuseLayoutsAndDevicesThatDoNotSuit) {
       {upwards, Areas(56, 9), "RBA area exceeds device size."},
       {upwards, Areas(56, 0xFFFFFFF0), "RBA area exceeds device size."},
       {with_uba, Areas(10, 10, 20), "UBA start block is in RBA area."},
-      {{0x02, 0x11, 0x28, 0x89}, Areas(0, 8), "UBA start block is in RBA area."},
+      {{0x02, 0x11, 0x28}, Areas(0, 8), "UBA start block is in RBA area."},
       {{0x02, 0x11, 0x26, 0x43}, Areas(56, 2), "it needs at least 3 blocks"},
       {{0x89}, Areas(56, 0), "RBA area is too small"},
-      {{0x02, 0x28, 0x44, 0x89}, Areas(56, 8), "No blocks are left", SmallPage8(64, 2), 8},
+      {{0x02, 0x28, 0x44}, Areas(56, 8), "No blocks are left", SmallPage8(64, 2), 8},
+      {{0x89}, Areas(56, 8), "RBA area exceeds the image blocks.", SmallPage8(64, 2), 7},
       {{0x3D}, Areas(28, 8), "RBA area overlaps the image blocks."},
       {{0x28}, Areas(62, 8), "RBA area overlaps the image blocks."},
       {{0x28}, Areas(64, 8), "RBA area exceeds device size."},
@@ -257,7 +258,9 @@ TEST(RbaSchemes, RefuseAnImageThatWouldLoseItsTail) {
     uint32_t rba_start;
     uint32_t most_blocks;
   };
-  for (const Case c : {Case{0x02, 56, 56}, {0x28, 63, 56}, {0x43, 56, 56}, {0x3D, 56, 29}, {0x89, 40, 40}}) {
+  const Case cases[] = {{0x02, 56, 56}, {0x28, 63, 56}, {0x43, 56, 56},
+                        {0x3D, 56, 29}, {0x89, 40, 40}, {0x89, 0, 0}};
+  for (const Case& c : cases) {
     Rig rig = Job(c.id, SmallPage8(64, 2), Areas(c.rba_start, 8), c.most_blocks);
     EXPECT_TRUE(rig.Passes()) << "ID " << c.id;
     EXPECT_TRUE(rig.Logged("Max user data size = 59136 bytes")) << "ID " << c.id;
