@@ -28,3 +28,4 @@ inline constexpr uint16_t kErasedWord = 0xFFFF;
 inline constexpr uint16_t kCompareWord = 0x0000;
 inline constexpr uint16_t kCompareLowByte = 0xFF00;
 inline constexpr uint16_t kCompareHighByte = 0x00FF;
+inline constexpr uint16_t kCompareNothing = 0xFFFF;

@@ -94,8 +94,9 @@ void StdNand::SetUpPins(const StdNandParamsPins* params) {
   static constexpr StdNandParamsPins kLegacyWiring = {
       .chip = {}, .pinWE = PIN_A6, .pinOE = PIN_A7, .pinALE = PIN_A5, .pinCLE = PIN_A4, .pinSE = PIN_A9};
   if (params == nullptr) {
-    if (!m_bLegacyAdapter)
+    if (!m_bLegacyAdapter) {
       return RaiseOrPrint(ERR_CONFIG, "Obsolete ctor used; please use Parameterset with Pins");
+    }
     params = &kLegacyWiring;
   }
   m_pinCE = params->pinCE;
@@ -176,10 +177,10 @@ void StdNand::ReadMarkSettings() {
   default_BBmark_16bitsmallpage[m_bSmallPageMarkPlaced ? m_BadBlkmarkOffset : 0] = BBMARK_WORD_OR;
 
   m_BBMarkCompMask = m_DefBBMarkCompMask;
-  const auto mask = Setting("BB: mark mask");
-  if (mask && *mask != 0xFFFF && m_DataWidth > 8 && !m_bUse8BitBadBlockMarking) {
-    m_BBMarkCompMask = static_cast<uint16_t>(*mask);
-    RecodeSmallPageMark(m_BBMarkCompMask);
+  const auto mask = static_cast<uint16_t>(SettingOr("BB: mark mask", kCompareNothing));
+  if (mask != kCompareNothing && m_DataWidth > 8 && !m_bUse8BitBadBlockMarking) {
+    m_BBMarkCompMask = mask;
+    RecodeSmallPageMark(mask);
   }
   dbgprintf("m_BlkBadMax = #%d, m_BadBlkmarkOffset = #%d, m_BBMarkCompMask = 0x%X\n", m_BlkBadMax,
             m_BadBlkmarkOffset, m_BBMarkCompMask);
@@ -291,10 +292,10 @@ void StdNand::ReadFreePageSettings() {
         "programming\n");
   }
   if (!m_bSkipFreePages && !m_bSkipLastFreeSpace) return;
-  m_pPageFreeStatus.Take((uint64_t{m_ImageBlocks} * m_PagesPerBlock + 7) / 8, 0,
-                         "No enough space for m_pPageFreeStatus");
-  m_pBlockLastFreeSpaceBgnPage.Take(m_ImageBlocks, 0xFFFF,
-                                    "No enough space for m_pBlockLastFreeSpaceBgnPage");
+  // A scheme may have logical blocks beyond the image's.
+  const uint64_t blocks = std::max(m_ImageBlocks, m_DevBlocks);
+  m_pPageFreeStatus.Take((blocks * m_PagesPerBlock + 7) / 8, 0, "No enough space for m_pPageFreeStatus");
+  m_pBlockLastFreeSpaceBgnPage.Take(blocks, 0xFFFF, "No enough space for m_pBlockLastFreeSpaceBgnPage");
 }
 
 void StdNand::ReadMarkStyle() {

@@ -308,7 +308,7 @@ class StdNand : public FlashAlg64 {
   // The DUTs that get the page; kEveryDut when none is left out.
   static DutMask CheckDutlife(const PageData& data);
   bool SkipsFreePagesOf(uint32_t blk) const {
-    return (m_bSkipFreePages || m_bSkipLastFreeSpace) && blk < m_ImageBlocks;
+    return (m_bSkipFreePages || m_bSkipLastFreeSpace) && blk < m_pBlockLastFreeSpaceBgnPage.size();
   }
   void CheckBlockFreePages(ImagePageInfo& info, uint32_t blk);
   bool SkipPageAsFree(uint32_t blk, uint32_t page) const;
@@ -435,8 +435,8 @@ class StdNand : public FlashAlg64 {
   HostArray<DutMask> m_PrimaryBadBlockInfo_p;        // the scan at power-up
   HostArray<DutMask> m_SecondaryBadBlockInfo_p;      // the scan at power-down
   HostArray<uint8_t> m_pPageBuf;                     // what marks a block bad for the scheme
-  HostArray<uint8_t> m_pPageFreeStatus;              // one bit per image page: it is all 0xFF
-  HostArray<uint16_t> m_pBlockLastFreeSpaceBgnPage;  // per image block: where its free tail begins
+  HostArray<uint8_t> m_pPageFreeStatus;              // one bit per logical page: it is all 0xFF
+  HostArray<uint16_t> m_pBlockLastFreeSpaceBgnPage;  // per logical block: where its free tail begins
   HostArray<bool> m_pPreProgFlags;  // per pre-programmed block: it was taken out of the selection
 
   // The state of one power cycle.

@@ -20,7 +20,10 @@ StdNand::DutScope::DutScope(StdNand& nand, DutMask duts) : m_nand(nand), m_befor
 }
 
 StdNand::DutScope::~DutScope() {
-  if ((m_before & m_nand.m_DutsOffMask) != 0) m_nand.SetDutsState(m_before);
+  if ((m_before & m_nand.m_DutsOffMask) == 0) return;
+  m_nand.SetDutsState(m_before);
+  // CE is high after a die that had no DUT left, and on a legacy socket that was off while it toggled.
+  m_nand.ChipEnable();
 }
 
 StdNand::SocketsOut::SocketsOut(DutMask duts) {
@@ -112,8 +115,9 @@ bool StdNand::StartOneCycleRead(uint32_t blk, const BlockPlace& place, uint32_t 
 
 StdNand::ReadStart StdNand::SendPageRead(uint32_t blk, const BlockPlace& place, uint32_t page,
                                          ReadPurpose purpose) {
-  if (!HasTwoCycleRead())
+  if (!HasTwoCycleRead()) {
     return StartOneCycleRead(blk, place, page) ? ReadStart::kReady : ReadStart::kNotAddressed;
+  }
   {
     const platform::InterruptLock lock(purpose == ReadPurpose::kVerify && Has(LAYOUT_LOCK_READ_ADDRESS));
     if (!BlkAddSet(READ_MAIN_ARRAY, blk, place, page, m_read_timeout)) return ReadStart::kNotAddressed;
@@ -121,8 +125,9 @@ StdNand::ReadStart StdNand::SendPageRead(uint32_t blk, const BlockPlace& place, 
   m_pNandAPI->CommandWrite(READ_CONFIRM);
   if (!BusyWait(m_read_timeout, READ, DeviceAddrCompute(blk, page))) return ReadStart::kStayedBusy;
   m_pNandAPI->CommandWrite(READ_MAIN_ARRAY);  // leaves the status mode
-  if (purpose != ReadPurpose::kInspect && Has(BUS_TWO_CYCLE_READ_STRICT))
+  if (purpose != ReadPurpose::kInspect && Has(BUS_TWO_CYCLE_READ_STRICT)) {
     m_pNandAPI->CommandWrite(READ_CONFIRM);
+  }
   platform::Spin(kCyclePause);
   return ReadStart::kReady;
 }

@@ -13,8 +13,9 @@ namespace {
 
 void StdNand::CheckImageBadBlkmark(const Page& page) {
   bool is_mark_page = false;
-  for (uint32_t j = 0; j < GetBBMarkPages(page.blk); ++j)
+  for (uint32_t j = 0; j < GetBBMarkPages(page.blk); ++j) {
     is_mark_page |= GetRealBBMarkPage(page.blk, j) == page.page;
+  }
   if (!is_mark_page || page.words <= m_MainWords) return;
 
   const bool special = m_bb_mgr_p->HasSpecialBBmark();

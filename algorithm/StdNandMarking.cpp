@@ -44,8 +44,9 @@ void StdNand::AddNewBadBlocksToTable(BadBlockInfo bitmap) {
   for (const Dut dut : kAllDuts) {
     if (!IsActive(dut)) continue;
     for (const uint32_t blk : m_pNewBadBlkList[dut]) {
-      if (blk >= bitmap.size())
+      if (blk >= bitmap.size()) {
         Raise(ERR_BLOCK_MAP, Format("Block %d to mark bad is not on the device", blk));
+      }
       bitmap[blk] |= DutBit(dut);
     }
   }
@@ -98,18 +99,14 @@ void StdNand::FillBadBlock() {
 }
 
 void StdNand::MarkBadBlock() {
-  constexpr uint32_t kMainBytes = 2048;
-  constexpr uint32_t kSections = 4;
-  constexpr uint32_t kSectionBytes = 16;
-  constexpr uint32_t kMarkInSection = 5;
-  if (m_MainWords != kMainBytes || m_PageBytes < kMainBytes + kSections * kSectionBytes) {
+  constexpr uint32_t kMainWords = 2048;
+  constexpr std::array<uint32_t, 4> kMarks = {2053, 2069, 2085, 2101};  // byte 5 of each section
+  if (m_MainWords != kMainWords || m_PageBytes <= kMarks.back()) {
     Raise(ERR_CONFIG, "MarkBadBlock() can only run with large page device!");
   }
   HostArray<uint8_t> marked;
   marked.Take(m_PageBytes, kErased);
-  for (uint32_t section = 0; section < kSections; ++section) {
-    marked[kMainBytes + section * kSectionBytes + kMarkInSection] = 0x00;
-  }
+  for (const uint32_t at : kMarks) marked[at] = 0x00;
   ForEachPhysicalBlock([&](uint32_t blk, const BlockPlace& place) {
     ProgramWhereBad(blk, place, m_PagesPerBlock, marked);
     return RESULT_PASS;

@@ -20,8 +20,9 @@ struct StdNand::OtpAccess {
 
 StdNand::Sector StdNand::SectorOf(uint32_t number) const {
   if (m_pDevSectors != nullptr) {
-    if (number >= m_NumSectorEntries)
+    if (number >= m_NumSectorEntries) {
       Raise(ERR_BLOCK_MAP, Format("Sector %d is not in the sector table", number));
+    }
     const DEVSECTORS& sector = m_pDevSectors[number];
     return {sector.firstWord, sector.lastWord - sector.firstWord + 1};
   }
@@ -53,15 +54,17 @@ OP_RESULT_E StdNand::ForEachOtpItem(const OtpAccess& access, DataStep data_step)
   uint32_t wait_us = access.first_wait_us;
   for (uint32_t index = 0; index < m_pOTPInfo->numItems; ++index) {
     const NAND_OTP_Item& item = m_pOTPInfo->items[index];
-    if (access.chunk != nullptr && item.sector - access.chunk->firstBlock >= access.chunk->numBlocks)
+    if (access.chunk != nullptr && item.sector - access.chunk->firstBlock >= access.chunk->numBlocks) {
       continue;
+    }
     if (!access.ignore_selection && !IsSelected(item.sector)) continue;
     if (access.name != nullptr) dbgprintf("%s sector #%d\n", access.name, index);
 
     const BlockPlace place = PlaceOf(item.block);
     const OP_RESULT_E result = ForEachDie(place, [&] {
-      if (!EnterOtpArea(std::exchange(wait_us, 0)))
+      if (!EnterOtpArea(std::exchange(wait_us, 0))) {
         return programs ? RESULT_PROGRAM_FAILED : RESULT_READ_FAILED;
+      }
       SendAddressed(access.command, place, item.page, item.column);
       if (!programs) SettleOtpItem(OTP_SEND_READ_CONFIRM, m_pOTPInfo->readConfirm);
       return data_step(item, DeviceAddrCompute(place.dieblk[0], item.page));
@@ -106,8 +109,8 @@ OP_RESULT_E StdNand::ProgramOTP(ImagePageInfo& info) {
     m_pNandAPI->DataWriteBuff(WordsOf(OtpItemData(item, info), SectorOf(item.sector).words));
     SettleOtpItem(OTP_SEND_PROGRAM_CONFIRM, m_pOTPInfo->programConfirm);
     const DutMask failed = PollProgramStatus();
-    return failed == 0 || MisCompare(PROGRAM, failed, address, PassedStatus()) ? RESULT_PASS
-                                                                               : RESULT_PROGRAM_FAILED;
+    const bool go_on = failed == 0 || MisCompare(PROGRAM, failed, address, PassedStatus());
+    return go_on ? RESULT_PASS : RESULT_PROGRAM_FAILED;
   });
 }
 

@@ -58,8 +58,9 @@ int StdNand::SetUpPostPowerUp() {
 
   ResetDeviceOrRaise();
   if (!m_bNoSafetyIDCheck) IDCheckLoop(kIdReadsAtPowerUp);  // a socket that fails is reported either way
-  if (!BadBlockMemUpdate(m_PrimaryBadBlockInfo_p))
+  if (!BadBlockMemUpdate(m_PrimaryBadBlockInfo_p)) {
     Raise(ERR_GENERAL, "Unknown error calling BadBlockMemUpdate");
+  }
   AskBlocksToMarkBad();
   ReportBadBlocksToScheme();
   ResetDeviceOrRaise();

@@ -31,6 +31,7 @@ class StdNand::OperationScope {
 };
 
 // Leaves only the given DUTs on, and ends with those that were on before, whoever switched them since.
+// Those that it brings back have chip enable low.
 class StdNand::DutScope {
  public:
   explicit DutScope(StdNand& nand, DutMask duts = kEveryDut);
