@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
-SPECIAL_BBMARK_E WholeWordMark(uint32_t word_size) {
-  if (word_size != 1 && word_size != 2) Raise(ERR_GENERAL, "device data width specified niether 16 nor 8!?");
+void RequireKnownBusWidth(uint32_t word_size, const char* message, Where where) {
+  if (word_size != 1 && word_size != 2) Raise(ERR_GENERAL, message, where);
+}
+
+SPECIAL_BBMARK_E WholeWordMark(uint32_t word_size, Where where) {
+  RequireKnownBusWidth(word_size, kUnknownBusWidth, where);
   return word_size == 1 ? BBMARK_LOW_AND : BBMARK_WORD_AND;
 }
 

@@ -9,9 +9,13 @@
 
 inline constexpr uint32_t kMarkTableEntries = 64;
 inline constexpr uint32_t kSmallPageMarkWord = 5;
+inline constexpr char kUnknownBusWidth[] = "device data width specified niether 16 nor 8!?";
 
+// Raises ERR_GENERAL with `message` for a bus of neither 8 nor 16 bits.
+void RequireKnownBusWidth(uint32_t word_size, const char* message = kUnknownBusWidth,
+                          Where where = Where::current());
 // The code that looks at a whole bus word. Raises ERR_GENERAL for a bus of neither 8 nor 16 bits.
-SPECIAL_BBMARK_E WholeWordMark(uint32_t word_size);
+SPECIAL_BBMARK_E WholeWordMark(uint32_t word_size, Where where = Where::current());
 
 // `code` at the given spare words, in a table of `entries`.
 MarkTable MarksAt(std::initializer_list<uint32_t> words, SPECIAL_BBMARK_E code, uint32_t entries);

@@ -36,8 +36,9 @@ class BBMgr_4_Blk_Skip : public BBMgr_Skip {
   PageData PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) override {
     m_ShiftBound = info.numBlocks - Gap();
     m_ShiftEnable = info.hostHalf22;
-    if (!m_PrimaryLost || m_ShiftEnable > kShiftOn)
+    if (!m_PrimaryLost || m_ShiftEnable > kShiftOn) {
       return PageData::Gang(ChunkPage(Shifted(blk), page, info));
+    }
 
     const bool shift = m_ShiftEnable == kShiftOn && blk < info.numBlocks - m_DataStartBlock;
     return PageData::Set(ForEachDut([&](Dut dut) -> ConstBytes {

@@ -3,14 +3,21 @@
 
 namespace {
 
-// A block is bad when spare words 0, 1 and 5 are all marked. The two boot blocks must be good.
-class BBMgr_EMP_SDKR2A : public SkipWithFixedMarks {
+// A block is bad when the low bytes of spare words 0, 1 and 5 are all marked. The two boot blocks must be
+// good.
+class BBMgr_EMP_SDKR2A : public SkipWithMarks {
  public:
-  using SkipWithFixedMarks::SkipWithFixedMarks;
+  using SkipWithMarks::SkipWithMarks;
   ~BBMgr_EMP_SDKR2A() override { dbgprintf("BBMgr_EMP_SDKR2A:\tdtor\n"); }
 
+  void Initialize() override {
+    SkipWithMarks::Initialize();
+    RequireKnownBusWidth(m_dev_word_size, "device\tdata width specified niether 16\tnor\t8!?");
+    m_marks = MarksAt({0, 1, 5}, BBMARK_LOW_AND);
+  }
+
   bool BadBlocksReadNotify() override {
-    if (SkipWithFixedMarks::BadBlocksReadNotify()) return true;
+    if (SkipWithMarks::BadBlocksReadNotify()) return true;
     bool stop = false;
     for (const Dut dut : kAllDuts) {
       const BadBlockList bad = BadBlocks(dut);
@@ -23,11 +30,6 @@ class BBMgr_EMP_SDKR2A : public SkipWithFixedMarks {
  private:
   static constexpr uint32_t kMbbsBlock = 0;
   static constexpr uint32_t kIfbsBlock = 1;
-  static constexpr auto kMarks = LowByteMarks<6>({0, 1, 5});
-
-  FixedMarks Marks() const override {
-    return {kMarks, kMarks, "device\tdata width specified niether 16\tnor\t8!?"};
-  }
 };
 
 }  // namespace

@@ -45,6 +45,7 @@ class BBMgr_RAZURI2 : public SkipWithBlockMap {
 
  private:
   static constexpr uint32_t kMostDropped = 20;
+  static constexpr uint32_t kTracedBytes = 5;
 
   uint32_t FromEnd(uint32_t n) { return NumBlocksProgGet() - 1 - n; }
 
@@ -74,7 +75,7 @@ class BBMgr_RAZURI2 : public SkipWithBlockMap {
     const uint32_t first = page * EntriesPerPage();
     const uint32_t count = std::min(EntriesPerPage(), NumBlocksProgGet() - first);
     for (uint32_t i = 0; i < count; ++i) PutLe16(out, 2 * i, m_pMapTable[dut][first + i]);
-    if (out.size() < 5) return;
+    if (out.size() < kTracedBytes) return;
     dbgprintf("position: %d, m_Page_buff[%d] = %x%x%x%x%x\n", first, dut, out[0], out[1], out[2], out[3],
               out[4]);
   }

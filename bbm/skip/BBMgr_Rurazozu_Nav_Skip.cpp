@@ -4,20 +4,16 @@
 namespace {
 
 // Large pages on an 8-bit bus, with the mark where small pages have it: in spare byte 5.
-class BBMgr_Rurazozu_Nav_Skip : public SkipWithFixedMarks {
+class BBMgr_Rurazozu_Nav_Skip : public SkipWithMarks {
  public:
-  using SkipWithFixedMarks::SkipWithFixedMarks;
+  using SkipWithMarks::SkipWithMarks;
   ~BBMgr_Rurazozu_Nav_Skip() override { dbgprintf("BBMgr_Rurazozu_Nav_Skip: dtor\n"); }
 
   void Initialize() override {
-    Marks().For(m_dev_width);  // a wrong bus is refused before any setting is read
-    SkipWithFixedMarks::Initialize();
+    if (m_dev_width != 8) Raise(ERR_GENERAL, kUnknownBusWidth);
+    m_marks = MarksAt({kSmallPageMarkWord}, BBMARK_LOW_AND, kMarkTableEntries);
+    SkipWithMarks::Initialize();
   }
-
- private:
-  static constexpr auto kMarks = LowByteMarks<63>({5});
-
-  FixedMarks Marks() const override { return {.x8 = kMarks, .x16 = {}}; }
 };
 
 }  // namespace

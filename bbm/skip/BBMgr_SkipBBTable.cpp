@@ -1,13 +1,13 @@
 #include "bbm/Scheme.h"
+#include "bbm/SpecialMarks.h"
 #include "bbm/ecc/Hamming.h"
 #include "bbm/skip/DeviceChecks.h"
-#include "bbm/skip/SkipWithMarks.h"
 #include "bbm/skip/SkipWithOwnPages.h"
 
 namespace {
 
 // Skips the boot code into blocks 0 to 499, and tells the loader where it went in the first good block from
-// 500 on. Nothing else of the image is programmed.
+// 500 on. Nothing else of the image is programmed. The marks are in spare words 6 and 7.
 class BBMgr_SkipBBTable : public SkipWithOwnPages {
  public:
   using SkipWithOwnPages::BlockNumTranslate;
@@ -19,14 +19,16 @@ class BBMgr_SkipBBTable : public SkipWithOwnPages {
     dbgprintf("Bootcode_size = %d\n", m_BootCodeSize);
     if (m_BootCodeSize >= kTableBlock) Raise(ERR_GENERAL, "boot code size should smaller than 500");
     SkipWithOwnPages::Initialize();
-    m_pSpecialBBmark = FixedMarks{kMarks, kMarks}.For(m_dev_width);
+    RequireKnownBusWidth(m_dev_word_size);
+    m_pSpecialBBmark = MarksAt({6, 7}, BBMARK_LOW_AND);
     RequireImageFitsDevice(m_image_blocks, m_dev_blocks);
 
-    if (m_dev_blocks <= kTableBlock) Raise(ERR_GENERAL, "The device has no block 500 for the boot table");
     if (m_mainarea_sz_bytes < kEccSectorBytes || m_mainarea_sz_bytes > kTableBytes) {
       Raise(ERR_GENERAL, "The boot table needs a main area of 512 to 1000 bytes");
     }
     RequireRoom(m_spare_sz_bytes, 2 * sizeof(Ecc3), "the ECC");
+    // The translation would raise too, but a program run never comes to a logical block beyond the device.
+    if (m_dev_blocks <= kTableBlock) Raise(ERR_BLOCK_MAP, "The device has no block 500 for the boot table");
   }
 
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override {
@@ -49,14 +51,13 @@ class BBMgr_SkipBBTable : public SkipWithOwnPages {
     return stop || CheckReserve();
   }
 
-  MarkCodes GetSpecialBBmark() override { return m_pSpecialBBmark; }
+  MarkCodes GetSpecialBBmark() override { return m_pSpecialBBmark.Codes(); }
 
  private:
   static constexpr char m_szSFBootCodeSizeBlk[] = "BootCode SizeBlock";
   static constexpr uint32_t kTableBlock = 500;
   static constexpr uint32_t kTableBytes = 2 * kTableBlock;
   static constexpr uint32_t kTablePages = 2;
-  static constexpr auto kMarks = LowByteMarks<8>({6, 7});
 
   // The blocks between the boot code and the table must outnumber the bad blocks of the whole device. A
   // socket that has too many is reported once per boot block.
@@ -93,7 +94,7 @@ class BBMgr_SkipBBTable : public SkipWithOwnPages {
     }
   }
 
-  MarkCodes m_pSpecialBBmark;
+  MarkTable m_pSpecialBBmark;
   uint32_t m_BootCodeSize = 0;
 };
 

@@ -18,8 +18,9 @@ class BBMgr_Skip_BBL : public BBMgr_Skip {
 
   void Initialize() override {
     BBMgr_Skip::Initialize();
-    if (m_max_bad_blocks > m_page_size / 2)
+    if (m_max_bad_blocks > m_page_size / 2) {
       Raise(ERR_GENERAL, "Too many Bad Block Number locations needed!!");
+    }
     RequireRoom(m_page_sz_bytes, kCountAt + 1, "the image header");
     m_pListPage.Take(m_page_sz_bytes, 1, "Allocation of Bad Block Number page Failed.");
     m_pHeaderPage.Take(m_page_sz_bytes, 1, "Allocation of Bad struct page Failed.");
@@ -36,11 +37,8 @@ class BBMgr_Skip_BBL : public BBMgr_Skip {
   static constexpr uint32_t kCountAt = 41;
 
   PageData HeaderPage(ConstBytes image) {
-    for (const Dut dut : kAllDuts) {
-      PutBytes(m_pHeaderPage.Page(dut), 0, image);
-      Put8(m_pHeaderPage.Page(dut), kCountAt, BadBlocks(dut).Count());
-    }
-    return m_pHeaderPage.Serve();
+    return m_pHeaderPage.ServePatched(
+        image, [&](Bytes copy, Dut dut) { Put8(copy, kCountAt, BadBlocks(dut).Count()); });
   }
 
   PageData ListPage() {

@@ -4,17 +4,15 @@
 namespace {
 
 // A block is bad when spare words 4 and 5 are both marked.
-class BBMgr_Skip_BBFlag : public SkipWithFixedMarks {
+class BBMgr_Skip_BBFlag : public SkipWithMarks {
  public:
-  using SkipWithFixedMarks::SkipWithFixedMarks;
+  using SkipWithMarks::SkipWithMarks;
   ~BBMgr_Skip_BBFlag() override { dbgprintf("BBMgr_Skip_BBFlag: dtor\n"); }
 
- private:
-  static constexpr auto kMarks8 = LowByteMarks<6>({4, 5});
-  static constexpr std::array kMarks16 = {BBMARK_SKIP,     BBMARK_SKIP,     BBMARK_SKIP, BBMARK_SKIP,
-                                          BBMARK_WORD_AND, BBMARK_WORD_AND, BBMARK_END};
-
-  FixedMarks Marks() const override { return {kMarks8, kMarks16}; }
+  void Initialize() override {
+    SkipWithMarks::Initialize();
+    m_marks = MarksAt({4, 5}, WholeWordMark(m_dev_word_size));
+  }
 };
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include <ranges>
 
 #include "bbm/Scheme.h"
+#include "bbm/SpecialMarks.h"
 #include "bbm/ecc/Hamming.h"
 #include "bbm/skip/DeviceChecks.h"
-#include "bbm/skip/SkipWithMarks.h"
 #include "bbm/skip/SkipWithOwnPages.h"
 
 namespace {
@@ -20,7 +20,7 @@ class BBMgr_Skip_DPS : public SkipWithOwnPages {
   void Initialize() override {
     SkipWithOwnPages::Initialize();
     if (m_dev_width == 16) Raise(ERR_GENERAL, "DPS needs an 8-bit device");
-    if (m_dev_width != 8) Raise(ERR_GENERAL, kUnknownBusWidth);
+    m_pSpecialBBmark = MarksAt({0, kSecondMarkByte}, WholeWordMark(m_dev_word_size));
     RequireRoom(m_page_sz_bytes, kSectors * kSectorBytes, "four sectors of 528 bytes");
     if (NumBlocksProgGet() < kDescriptorBlocks) Raise(ERR_GENERAL, "DPS needs at least 4 blocks to program");
   }
@@ -32,7 +32,7 @@ class BBMgr_Skip_DPS : public SkipWithOwnPages {
   }
   uint32_t NumBlocksReadGet() override { return FirstDescriptorBlock(); }
 
-  MarkCodes GetSpecialBBmark() override { return kMarks; }
+  MarkCodes GetSpecialBBmark() override { return m_pSpecialBBmark.Codes(); }
 
  private:
   static constexpr uint32_t kDescriptorBlocks = 4;
@@ -43,15 +43,16 @@ class BBMgr_Skip_DPS : public SkipWithOwnPages {
   static constexpr uint32_t kCountAt = 68;
   static constexpr uint32_t kMostRisingFields = 14;
   static constexpr uint32_t kTopField = 15;
-  static constexpr auto kMarks = LowByteMarks<54>({0, 53});
+  static constexpr uint32_t kSecondMarkByte = 53;  // byte 5 of the last sector's spare bytes
 
   // From field 9 on, the spare bytes of sector 0 lie in between.
   static constexpr uint32_t FieldAt(uint32_t field) { return 104 + 48 * field + (field >= 9 ? 16 : 0); }
 
   static uint32_t RisingFields(ConstBytes page) {
     uint32_t count = 1;
-    while (count < kMostRisingFields && GetLe32(page, FieldAt(count)) > GetLe32(page, FieldAt(count - 1)))
+    while (count < kMostRisingFields && GetLe32(page, FieldAt(count)) > GetLe32(page, FieldAt(count - 1))) {
       ++count;
+    }
     return count;
   }
 
@@ -82,8 +83,9 @@ class BBMgr_Skip_DPS : public SkipWithOwnPages {
     const BadBlockList bad = BadBlocks(dut);
     MoveUp(out, kFirstBlockAt, bad);
     PutLe32(out, kCountAt, bad.Count());
-    for (uint32_t field = 0, rising = RisingFields(out); field < rising; ++field)
+    for (uint32_t field = 0, rising = RisingFields(out); field < rising; ++field) {
       MoveUp(out, FieldAt(field), bad);
+    }
     MoveDown(out, FieldAt(kTopField), bad);
 
     for (uint32_t i = 0; i < kSectors; ++i) {
@@ -91,6 +93,8 @@ class BBMgr_Skip_DPS : public SkipWithOwnPages {
       PutBytes(sector, kSectorEccAt, make_ecc_256word(sector));
     }
   }
+
+  MarkTable m_pSpecialBBmark;
 };
 
 }  // namespace

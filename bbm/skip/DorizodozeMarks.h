@@ -3,14 +3,13 @@
 #include "bbm/skip/SkipWithMarks.h"
 
 // A block is bad when the low byte of spare word 4 and any bit of word 5 are both marked.
-class DorizodozeMarks : public SkipWithFixedMarks {
+class DorizodozeMarks : public SkipWithMarks {
  public:
-  using SkipWithFixedMarks::SkipWithFixedMarks;
+  using SkipWithMarks::SkipWithMarks;
 
- private:
-  static constexpr auto kMarks8 = LowByteMarks<6>({4, 5});
-  static constexpr std::array kMarks16 = {BBMARK_SKIP,    BBMARK_SKIP,     BBMARK_SKIP, BBMARK_SKIP,
-                                          BBMARK_LOW_AND, BBMARK_WORD_AND, BBMARK_END};
-
-  FixedMarks Marks() const override { return {kMarks8, kMarks16}; }
+  void Initialize() override {
+    SkipWithMarks::Initialize();
+    m_marks = MarksAt({5}, WholeWordMark(m_dev_word_size));
+    m_marks.Set(4, BBMARK_LOW_AND);
+  }
 };

@@ -15,11 +15,9 @@ class SkipWithOwnPages : public BBMgr_Skip {
 
   PageData PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) override {
     if (!IsOwnPage(blk, page)) return BBMgr_Skip::PageDataGet(blk, page, info);
-    for (const Dut dut : kAllDuts) {
-      const Bytes out = m_pPageBuf.BlankPage(dut);
-      if (PatchesImage()) PutBytes(out, 0, ImagePage(blk, page, info));
-      ComposePage(out, dut, page);
-    }
+    const auto compose = [&](Bytes out, Dut dut) { ComposePage(out, dut, page); };
+    if (PatchesImage()) return m_pPageBuf.ServePatched(ImagePage(blk, page, info), compose);
+    for (const Dut dut : kAllDuts) compose(m_pPageBuf.BlankPage(dut), dut);
     return m_pPageBuf.Serve();
   }
 

@@ -52,6 +52,7 @@ const KnownGoodJobs kJobs({
     {.id = 0x8C,
      .settings = {{kMove, 1u}, {kFrom, 2u}, {kTotal, 20u}, {kMarkStyle, 3u}, {kMarkLocation, 5u}},
      .prepare = [](Rig& rig) { rig.ThenRead(3); }},
+    {.id = 0x8C, .settings = {{kFrom, 2u}, {kTotal, 20u}}, .prepare = [](Rig& rig) { rig.ThenRead(1); }},
     {.id = 0x90, .settings = {{kMarkOffset, 8u}, {kMarkMasks, 0u}}},
     {.id = 0x92},
     {.id = 0x96, .device = LargePage8(32, 2)},
@@ -316,8 +317,9 @@ std::vector<int> BlocksRead(const sim::Settings& settings) {
   for (uint8_t block = 0; block < kBlocks; ++block) rig.Preset(2, block, 1, 0, {block});
   EXPECT_TRUE(rig.Passes());
   std::vector<int> blocks;
-  for (uint32_t block = 0; block < kBlocks; ++block)
+  for (uint32_t block = 0; block < kBlocks; ++block) {
     blocks.push_back(static_cast<int8_t>(rig.ReadBack(block, 1)[0]));
+  }
   return blocks;
 }
 

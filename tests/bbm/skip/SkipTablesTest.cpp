@@ -71,8 +71,7 @@ TEST(SkipTables, RefuseWhatDoesNotSuit) {
       {0x0A, SmallPage8(504, 2), {}, "Missing parameter: BootCode SizeBlock"},
       {0x0A, SmallPage8(504, 2), {{kBootBlocks, 500u}}, "boot code size should smaller than 500"},
       {0x0A, ForImageOf(505, SmallPage8(504, 2)), boot, "Image blks exceed device blks"},
-      {0x0A, SmallPage8(500, 2), boot, "no block 500"},
-      {0x0A, LargePage16(504, 2), boot, "main area of 512 to 1000 bytes"},
+      {0x0A, LargePage16(16, 2), boot, "main area of 512 to 1000 bytes"},
       {0x0D, SmallPage8(254, 2), {}, "no room for the bad block table"},
       {0x0D, Nand(64, 2, 256, 8, 8), {}, "no room for a sector"},
       {0x27, SmallPage8(200, 16, 126), {}, "no room for the bad block list"},
@@ -211,6 +210,9 @@ TEST(SkipBootTable, NeedsAReserveAndAGoodBlockForTheTable) {
   EXPECT_EQ(LinesWith(rig, "Reserved block array too small, too many bad blocks, need:2 blocks on DUT4 "),
             498);
   EXPECT_TRUE(rig.Set(kBootBlocks, 10).Raises(ERR_BLOCK_MAP));
+
+  Rig small(0x0A, SmallPage8(500, 2));
+  EXPECT_TRUE(small.Set(kBootBlocks, 10).Steps({Step::kProgram}).Raises(ERR_BLOCK_MAP, "no block 500"));
 }
 
 // ---- Block maps ----
