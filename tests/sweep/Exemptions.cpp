@@ -25,6 +25,8 @@ constexpr Exemption kExemptions[] = {
     {kAnyScheme, "", "assert failed: strlen(msg)+6 < buf_len"},
 
     // ---- bbm/skip ----
+    // The setting asks for bad blocks to be handled as good ones, and a program run maps as a read does.
+    {0x8C, "setting BBM RB: Read Bad Blocks", kInBadBlock},
 
     // ---- bbm/partition ----
 
