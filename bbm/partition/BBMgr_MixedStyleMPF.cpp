@@ -72,10 +72,13 @@ struct StyledPartition {
     return style == kStyleTableSkip ? logical : logical - data_start + start;
   }
 
-  // Where it lies on a device with these; kNoBlock for an unknown style.
+  // Where `home` lands when it is pushed down by every bad block from the partition's end on.
+  uint32_t Skip_Rev(uint32_t home, BadBlockList bad) const { return bad.GoodDown(end, end - home); }
+
+  // Where an image block lies on a device with these bad blocks; kNoBlock for an unknown style.
   uint32_t Place(uint32_t logical, BadBlockList bad) const {
     if (style == kStyleSkip) return bad.Skip(Home(logical), start);
-    if (style == kStyleTableSkip) return bad.GoodDown(end, end - logical);
+    if (style == kStyleTableSkip) return Skip_Rev(Home(logical), bad);
     return StaysInPlace() ? Home(logical) : kNoBlock;
   }
 
@@ -200,8 +203,9 @@ class BBMgr_MixedStyleMPF : public BadBlockMgr {
   // ---- The layout ----
 
   void ReadPartitions() {
-    for (uint32_t index = 0; index < kPartitions; ++index)
+    for (uint32_t index = 0; index < kPartitions; ++index) {
       m_partitions[index] = StyledPartition::Read(index + 1);
+    }
     for (const StyledPartition& packed : m_partitions) {
       if (!packed.IsUsed() || !packed.no_padding) continue;
       for (StyledPartition& above : m_partitions) {
@@ -225,7 +229,7 @@ class BBMgr_MixedStyleMPF : public BadBlockMgr {
     Log("style: 0x00, None; 0x01, skip bb; 0x02, BB map skip; 0x03, BB map none; other, not supportted!\n");
   }
 
-  // Blocks outside the partitions leave the selection, and table blocks join it.
+  // Blocks outside the partitions leave the selection, and table blocks join it. Finds m_BBMapBlock.
   void SetSelection() {
     m_BBMapBlock = kNoBlock;
     for (uint32_t blk = 0; blk < NumBlocksProgGet(); ++blk) {

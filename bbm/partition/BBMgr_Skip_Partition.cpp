@@ -16,6 +16,9 @@ class BBMgr_SkipMPF : public PagePartitionSkip {
   uint32_t MaxPartitions() const override { return 28; }
 
   void SetSelection() override {
+    for (const PartitionRange& partition : m_partitions) {
+      if (partition.start > partition.end) Raise(ERR_GENERAL, kPartitionStartInvalid);
+    }
     if (!std::ranges::is_sorted(m_partitions, {}, &PartitionRange::start)) {
       Raise(ERR_GENERAL, "Partitions must lie in ascending order.");
     }

@@ -27,8 +27,9 @@ class BBMgr_SkipMPF_OMAP : public PagePartitionSkip {
 
  private:
   void SetSelection() override {
-    if (m_partitions.size() == 0)
+    if (m_partitions.size() == 0) {
       Raise(ERR_GENERAL, "SMP Partition Number is 0: there is no boot partition.");
+    }
     PartitionRange& boot = m_partitions[0];
     boot.length = boot.Size() - 1;
     SelectBlocks(boot.start, boot.ImageEnd(), true);

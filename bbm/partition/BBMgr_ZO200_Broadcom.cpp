@@ -48,7 +48,7 @@ class BBMgr_ZO200_Broadcom : public MultiPartitionSkip {
   }
 
   void MapDut(Dut dut, BadBlockList bad) override {
-    HostArray<BB_LIST_ENTRY> remapped;
+    HostArray<BB_LIST_ENTRY> remapped;  // in no order, which a BadBlockList does not need
     remapped.Take(bad.Count());
     for (uint32_t i = 0; i < bad.Count(); ++i) remapped[i].bad_blk = WindowBlock(bad[i].bad_blk);
 

@@ -2,14 +2,14 @@
 
 void PagePartitionSkip::ReadPartitions() {
   const uint32_t count = SFValueGetPrivate("SMP Partition Number");
-  if (count > MaxPartitions())
+  if (count > MaxPartitions()) {
     Raise(ERR_GENERAL, Format("SMP Partition Number exceeds %d.", MaxPartitions()));
+  }
   m_partitions.Resize(count);
   for (uint32_t index = 0; index < count; ++index) {
     const PartitionRange& partition = m_partitions[index] =
         PartitionRange::Read("SMP", index + 1, m_pages_per_block);
     if (partition.end >= m_dev_blocks) Raise(ERR_GENERAL, kPartitionEndTooHigh);
-    if (partition.start > partition.end) Raise(ERR_GENERAL, kPartitionStartInvalid);
   }
 }
 

@@ -17,8 +17,9 @@ class PartitionSkip : public Base {
     Base::Initialize();
     ReadPartitions();
     SetSelection();
-    TakeBuffers();
-    m_pSpecialBBmark = MakeMarkTable();
+    // A repeated call keeps these, and does not read the mark settings again.
+    if (m_partitions.Blocks().size() == 0) TakeBuffers();
+    if (GetSpecialBBmark().empty()) m_pSpecialBBmark = MakeMarkTable();
   }
 
   bool BadBlocksReadNotify() override {

@@ -38,8 +38,9 @@ Rig MixedJob(const std::vector<Styled>& partitions, sim::Device device = LargePa
 // The `count` symbols of `bits` bits in a stream that has the low bits first, and zeros behind its end.
 std::vector<uint32_t> Symbols(const Data& stream, uint32_t bits, uint32_t count) {
   std::vector<uint32_t> symbols(count);
-  for (uint32_t at = 0; at < 8 * stream.size(); ++at)
+  for (uint32_t at = 0; at < 8 * stream.size(); ++at) {
     symbols.at(at / bits) |= (stream[at / 8] >> at % 8 & 1) << at % bits;
+  }
   return symbols;
 }
 
@@ -175,6 +176,15 @@ TEST(MixedStyle, TheTableGoesFirstOnlyWhenBlock0IsProgrammedToo) {
   }
 }
 
+TEST(MixedStyle, RaisesWhenTheHostDoesNotDeliverTheExchangedPage) {
+  Rig rig = MixedJob({{{0, 7, 2}, 1}, {{32, 32, 1}, 3}}, SmallPage8(32, 2));  // the host ends at block 31
+  EXPECT_FALSE(rig.Start().Call([] {
+    ImagePageInfo no_chunk;
+    InitializedScheme(33, 2)->PageDataGet(0, 0, no_chunk);
+  }));
+  EXPECT_TRUE(rig.Raises(ERR_CONFIG, "ImageBufGet Failed"));
+}
+
 TEST(MixedStyle, TableSectorsAreLaidOverTheImagePage) {
   Rig rig = MixedJob({{{2058, 2059, 2}, 3}}, LargePage8(2060, 2));
   ASSERT_TRUE(rig.Set("QMP Partition 1 maxBB", 1).Bad(1, {5, 2050, 2058}).Passes());
@@ -182,8 +192,9 @@ TEST(MixedStyle, TableSectorsAreLaidOverTheImagePage) {
   const Data found = rig.Page(1, 2059, 0);
   const Data second_checks = found.Part(528 + 518, 10);
   Data expected = rig.ImagePage(2059, 0);
-  for (uint32_t at = 0; at < 2112; at += 528)
+  for (uint32_t at = 0; at < 2112; at += 528) {
     expected = expected.With(at, Erased(512)).With(at + 518, all_good);
+  }
   expected = expected.With(1, {0xF3}).With(514, Ascii("Bbt0") + Hex("5B021C8015C949BEE963"));
   EXPECT_EQ(found,
             expected.With(528, Hex("CF FF CF")).With(528 + 512, {0x01}).With(528 + 518, second_checks));

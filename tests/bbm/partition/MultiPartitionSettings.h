@@ -1,4 +1,4 @@
-// The settings of the multiple-partition schemes, from a list of partitions.
+// For the tests of the multiple-partition schemes: their settings, from a list of partitions.
 #pragma once
 
 #include <string>
@@ -31,6 +31,21 @@ inline sim::Settings Numbered(const std::string& family, uint32_t number, const 
 inline sim::Settings Sixteen(std::vector<Range> ranges, const std::string& family = "QMP") {
   ranges.resize(16);
   return Numbered(family, 1, ranges);
+}
+
+// The scheme of a started job without StdNand, for 512 + 16 bytes a page and a size that need not be the
+// host's.
+inline PoolPtr<BadBlockMgr> InitializedScheme(uint32_t blocks, uint32_t pages) {
+  BadBlockMgr::BB_SCHEME_PARAMS params = {};
+  params.dev_blocks = params.image_blocks = blocks;
+  params.pages_per_block = pages;
+  params.page_size = 512;
+  params.spare_size = 16;
+  params.dev_width = 8;
+  params.prog_api_p = &Host();
+  PoolPtr<BadBlockMgr> scheme(BadBlockMgr::Construct(&params, nullptr));
+  scheme->Initialize();
+  return scheme;
 }
 
 }  // namespace multi_partition

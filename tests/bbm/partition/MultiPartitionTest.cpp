@@ -34,8 +34,9 @@ sim::Settings InPages(const std::vector<Range>& ranges) {
 sim::Settings SettingsFor(uint32_t id, std::vector<Range> ranges) {
   if (id == 0x73) return Counted(ranges);
   if (id == 0x75) return Fixed(ranges);
-  if (id != 0x42 && id != 0x78 && id != 0x95)
+  if (id != 0x42 && id != 0x78 && id != 0x95) {
     return Sixteen(ranges, id == 0x83 ? "D30" : id == 0x88 ? "IMP" : "QMP");
+  }
   for (Range& r : ranges) r = {r.start * kPages, r.end * kPages + kPages - 1, r.length * kPages};
   return InPages(ranges);
 }
@@ -147,6 +148,7 @@ TEST(MultiPartition, SelectionFollowsEachSchemesRule) {
       {0x73, Counted({{10, 19, 8}, {}}, 528 * kPages), "...........########....."},
       {0x42, InPages({{9, 30, 5}, {40, 79, 8}}), "..##......##............"},
       {0x95, InPages({{9, 30, 5}, {40, 79, 8}}), "#.##....####........####"},
+      {0x95, InPages({{0, 15, 8}, {16, 15, 0}}), "#...####################"},  // the second is empty
       {0x78, InPages({{0, 15, 999}, {40, 79, 8}}), "###.########........####"},
   };
   for (const auto& [id, settings, selection] : cases) {
@@ -191,6 +193,8 @@ TEST(MultiPartition, RefusesWhatItCannotProgram) {
       {0x42, InPages({{0, 15, 17}}), "Partition Length is invalid value."},
       {0x42, with({}, "SMP Partition Number", 29), "exceeds 28"},
       {0x95, with({}, "SMP Partition Number", 17), "exceeds 16"},
+      {0x95, InPages({{40, 39, 4}}), "Partition Length is invalid value."},
+      {0x78, InPages({{40, 15, 4}}), "Partition Length is invalid value."},
       {0x95, InPages({{0, 15, 4}}), "Block 4 has no place", ERR_BLOCK_MAP},
       {0x78, InPages({}), "no boot partition"},
   };
@@ -260,11 +264,26 @@ TEST(MultiPartition, RaisesWhenTheHostRefusesAMapOrTheMarkTable) {
     Rig rig = Job(0x1A, kTwo);
     rig.Steps({}).job().refuse_host_buffer = call;
     const auto& raised = rig.Run().raised();
-    if (!raised || raised->Describe().find("Partition") == std::string::npos) continue;
+    const auto raised_in = [&](const char* source) { return raised->file.find(source) != std::string::npos; };
+    if (!raised || !(raised_in("PartitionSkip") || raised_in("SpecialMarks"))) continue;
     EXPECT_TRUE(rig.Raises(ERR_GENERAL, "Not enough host memory"));
     ++refused_in_scheme;
   }
   EXPECT_EQ(refused_in_scheme, 5u);  // four maps and the table
+}
+
+TEST(MultiPartition, ASecondInitializeKeepsMapsAndMarkTable) {
+  Rig rig = Job(0x1A, kTwo);
+  sim::Programmer& programmer = rig.Start();
+  EXPECT_TRUE(programmer.Call([&] {
+    const auto scheme = InitializedScheme(32, kPages);
+    scheme->BadBlocksReadNotify();
+    programmer.job().settings["Special BB Mark Valid"] = 1;
+    programmer.job().settings["Bad Block Marker Offset"] = 3;
+    scheme->Initialize();
+    EXPECT_EQ(scheme->GetSpecialBBmark()[3], BBMARK_SKIP);
+    EXPECT_EQ(scheme->BlockNumTranslate(14)[0], 14u);
+  }));
 }
 
 TEST(MultiPartition, MlcLeavesBlankPagesUnprogrammed) {
@@ -356,6 +375,21 @@ TEST(MultiPartition, OmapBootPartitionHoldsCopiesOfImageBlock0) {
   // Rounding puts the second partition's first block on the boot partition's spare.
   EXPECT_TRUE(rig.Set("SMP Partition 2 Start", 15).FailsOnly({1, 2}));
   EXPECT_TRUE(rig.HoldsImage(4, 3, 3, 2));
+}
+
+TEST(MultiPartition, OmapBootBlockIsErasedWhereTheHostDeliversNothing) {
+  Rig rig(0x78, SmallPage8(8, 2));  // the host holds 16 pages, and the scheme asks for 32
+  rig.Set(InPages({{0, 127, 32}}));
+  const Data last_delivered = rig.ImagePage(7, 1);
+  EXPECT_TRUE(rig.Start().Call([&] {
+    void* stale = nullptr;
+    Host().ImageBufBaseGet(&stale);
+    std::fill_n(static_cast<uint8_t*>(stale), 32 * 528, 0x00);
+    const auto scheme = InitializedScheme(8, 32);
+    ImagePageInfo no_chunk;
+    EXPECT_TRUE(std::ranges::equal(scheme->PageDataGet(1, 15, no_chunk).dut[0], last_delivered));
+    EXPECT_TRUE(std::ranges::equal(scheme->PageDataGet(1, 16, no_chunk).dut[0], Erased(528)));
+  }));
 }
 
 }  // namespace
