@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "bbm/DutPages.h"
 #include "bbm/ReservedArea.h"
@@ -69,10 +70,8 @@ class BBMgr_GBBM3_FSR : public BadBlockMgr, private FsrDieLayout {
     if (blk >= NumBlocksProgGet() || page >= m_pages_per_block) Raise(ERR_BLOCK_MAP);
     const ConstBytes image_page = ImagePage(blk, page, info);
     const uint32_t in_die = blk % m_BlksPerDie;
-    if (in_die < UserBlocks()) {
-      // Blocks below the first partition have no place. That ends the job only if data would be lost.
-      return in_die < m_nStartVun && IsErased(image_page) ? PageData::None() : PageData::Gang(image_page);
-    }
+    if (in_die < m_nStartVun) return PageData::None();  // no partition holds it
+    if (in_die < UserBlocks()) return PageData::Gang(image_page);
 
     const uint32_t index = in_die - UserBlocks();
     if (index >= kControlBlocks) return PageData::Gang(image_page);
@@ -81,11 +80,11 @@ class BBMgr_GBBM3_FSR : public BadBlockMgr, private FsrDieLayout {
     return m_PageBuf.Serve();
   }
 
-  // Stores the last SLC block of the first `dies` dies, counted from the die's start, at 8 x DUT + die.
+  // Stores the last SLC block of the first `dies` dies, counted from the die's start, in a row for each DUT.
   uint32_t GetPIValue(uint32_t* value, uint32_t dies) override {
     for (const Dut dut : kAllDuts) {
       for (uint32_t die = 0; die < std::min(dies, m_NumOfDies); ++die) {
-        value[8 * dut + die] = m_Reservoir[dut][die].FirstMLCBlk() - die * m_BlksPerDie - 1;
+        value[kPiValuesPerDut * dut + die] = m_Reservoir[dut][die].FirstMLCBlk() - die * m_BlksPerDie - 1;
       }
     }
     return 1;
@@ -93,6 +92,7 @@ class BBMgr_GBBM3_FSR : public BadBlockMgr, private FsrDieLayout {
 
  private:
   static constexpr uint32_t kMaxDies = 2;
+  static constexpr uint32_t kPiValuesPerDut = 8;
   static constexpr uint32_t kMaxPartitions = 50;
   static constexpr uint32_t kMaxLockTight = 16;
   static constexpr uint32_t kMaxBmsEntries = 127;
@@ -120,8 +120,9 @@ class BBMgr_GBBM3_FSR : public BadBlockMgr, private FsrDieLayout {
 
   static uint32_t ReadCount(const char* name, uint32_t least, uint32_t most) {
     const uint32_t count = SFValueGetPrivate(name);
-    if (count < least || count > most)
-      Raise(ERR_CONFIG, Format("%s must be from %d to %d.", name, least, most));
+    if (count < least || count > most) {
+      Raise(ERR_GENERAL, Format("%s must be from %d to %d.", name, least, most));
+    }
     return count;
   }
 
@@ -168,9 +169,11 @@ class BBMgr_GBBM3_FSR : public BadBlockMgr, private FsrDieLayout {
   // ---- Power-up ----
 
   void CheckPageSize() const {
-    if (m_page_size != kMainWords || m_dev_word_size != 2 ||
-        m_spare_sz_bytes < kBitmapSpareOffset + kSectorSpareBytes) {
-      Raise(ERR_CONFIG, "Not defined spare area.");
+    constexpr uint32_t kSpareBytes = kBitmapSpareOffset + kSectorSpareBytes;
+    if (m_page_size != kMainWords) Raise(ERR_CONFIG, "Not defined spare area.");
+    if (m_dev_word_size != 2 || m_spare_sz_bytes < kSpareBytes) {
+      Raise(ERR_GENERAL,
+            Format("The scheme needs a 16-bit device with at least %d spare bytes", kSpareBytes));
     }
   }
 
@@ -178,6 +181,9 @@ class BBMgr_GBBM3_FSR : public BadBlockMgr, private FsrDieLayout {
     if (m_nAttr == kBootLoader) Raise(ERR_CONFIG, "Boot loader partition is under development.");
     if (m_nAttr == kQctBootLoader || m_nAttr == kQctBootLoader2) {
       Raise(ERR_CONFIG, "QCT boot loader partition is under development.");
+    }
+    if (m_nStartVun != 0 && m_nStartVun >= UserBlocks()) {
+      Raise(ERR_GENERAL, "The first partition starts beyond the user blocks.");
     }
   }
 

@@ -102,10 +102,11 @@ TEST(Fsr, ASingleReserveLiesAtTheDiesEnd) {
   EXPECT_EQ(rig.Main(1, 53, 1), Bms({9, 62}));
 }
 
-TEST(Fsr, BlocksBelowTheFirstPartitionMustBeBlank) {
+TEST(Fsr, BlocksBelowTheFirstPartitionAreNotProgrammed) {
   Rig rig = Job(Fsr(64), {{"Partition 0 nStartVun", 2}});
-  EXPECT_TRUE(rig.SelectOnly({{0, 2}}).Raises(ERR_BLOCK_MAP));
-  ASSERT_TRUE(rig.BlankImageBlocks({0, 1}).Passes());
+  ASSERT_TRUE(rig.SelectOnly({{0, 2}}).Passes());
+  EXPECT_TRUE(rig.IsErased(1, 0));
+  EXPECT_TRUE(rig.IsErased(1, 1));
   EXPECT_TRUE(rig.HoldsImage(1, 2, 2));
 }
 
@@ -113,13 +114,14 @@ TEST(Fsr, Refusals) {
   struct Case {
     sim::Settings changes;
     const char* message;
+    HOST_ERROR_E code = ERR_CONFIG;
     sim::Device device = Fsr(64);
   };
   const Case cases[] = {
-      {{{kDies, 0}}, "must be from 1 to 2"},
-      {{{kDies, 3}}, "must be from 1 to 2"},
-      {{{"Partitions Num", 51}}, "must be from 0 to 50"},
-      {{{"Lock Tighten Partitions Num", 17}}, "must be from 0 to 16"},
+      {{{kDies, 0}}, "must be from 1 to 2", ERR_GENERAL},
+      {{{kDies, 3}}, "must be from 1 to 2", ERR_GENERAL},
+      {{{"Partitions Num", 51}}, "must be from 0 to 50", ERR_GENERAL},
+      {{{"Lock Tighten Partitions Num", 17}}, "must be from 0 to 16", ERR_GENERAL},
       {{{kMlcReserve, 9}}, "The MLC reserve exceeds"},
       {{{kReserve, 4093}}, "too large for its bitmap"},
       {{{kLastSlc, 5}}, "outside the die"},
@@ -130,10 +132,12 @@ TEST(Fsr, Refusals) {
       {{{kMlcReserve, 8}, {kSlcBlocks, 51}}, "does not match the reservoir"},
       {{{"Partition 0 nAttr", 0}}, "Boot loader partition is under development."},
       {{{"Partition 0 nAttr", 3}}, "QCT boot loader partition is under development."},
-      {{}, "Not defined spare area.", LargePage16(64, 2)},
-      {{}, "Not defined spare area.", LargePage8(64, 2)},
+      {{{"Partition 0 nStartVun", 52}}, "starts beyond the user blocks", ERR_GENERAL},
+      {{}, "Not defined spare area.", ERR_CONFIG, LargePage16(64, 2)},
+      {{}, "needs a 16-bit device", ERR_GENERAL, LargePage8(64, 2)},
+      {{}, "at least 48 spare bytes", ERR_GENERAL, Nand(64, 2, 2048, 23, 16)},
   };
-  for (const Case& c : cases) EXPECT_TRUE(Job(c.device, c.changes).Raises(ERR_CONFIG, c.message));
+  for (const Case& c : cases) EXPECT_TRUE(Job(c.device, c.changes).Raises(c.code, c.message));
 }
 
 }  // namespace
