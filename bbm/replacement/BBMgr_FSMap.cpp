@@ -40,8 +40,9 @@ class BBMgrFSMap : public FileSystemMap {
     Host().ImageChunkSelect(0);
     Host().ImageChunkGet(&info);
     const uint32_t least_bytes = std::max(2 * m_pages_per_block, kHeaderOffset + kHeaderBytes);
-    if (info.imageOffset != 0 || info.Bytes().size() < least_bytes)
+    if (info.imageOffset != 0 || info.Bytes().size() < least_bytes) {
       Raise(ERR_GENERAL, "can't get image buffer");
+    }
     return info.Bytes();
   }
 

@@ -9,6 +9,9 @@ namespace {
 
 constexpr uint32_t kMainBytes = 512;
 constexpr uint32_t kSpareBytes = 16;
+constexpr uint32_t kSmallDeviceBlocks = 2048;
+constexpr uint32_t kLargeDeviceBlocks = 8192;
+constexpr uint32_t kSmallDeviceRbaBlocks = 70;
 
 enum RbaBlockStatus : uint8_t { kBad = 0, kInUse = 1, kFree = 2 };
 
@@ -78,7 +81,7 @@ class BBMgr_Format_Table : public RbaMapInImage {
   ~BBMgr_Format_Table() override { dbgprintf("BBMgr_Format_Table: dtor\n"); }
 
   void Initialize() override {
-    m_usRBABlkAmount = m_dev_blocks / 2048 * 70;
+    m_usRBABlkAmount = m_dev_blocks / kSmallDeviceBlocks * kSmallDeviceRbaBlocks;
     m_usRBAStartNo = m_dev_blocks - m_usRBABlkAmount;
     RbaMapInImage::Initialize();
     CheckDevice();
@@ -110,7 +113,7 @@ class BBMgr_Format_Table : public RbaMapInImage {
   }
 
   void CheckDevice() const {
-    if (m_dev_blocks != 2048 && m_dev_blocks != 8192) {
+    if (m_dev_blocks != kSmallDeviceBlocks && m_dev_blocks != kLargeDeviceBlocks) {
       Raise(ERR_GENERAL, "The scheme needs a device of 2048 or 8192 blocks");
     }
     if (m_mainarea_sz_bytes != kMainBytes) Raise(ERR_GENERAL, "The scheme needs main areas of 512 bytes");

@@ -99,8 +99,9 @@ class BBMgr_MTK_WSP : public RbaScheme {
   bool HasCodes() const { return m_page_size > kMostUncodedWords; }
 
   void LayOutAreas() {
-    if (uint64_t{m_usBBTSize} + kTableBlocks > m_dev_blocks)
+    if (uint64_t{m_usBBTSize} + kTableBlocks > m_dev_blocks) {
       Raise(ERR_GENERAL, "RBA area exceeds device size.");
+    }
     m_usRBABlkAmount = m_usBBTSize + kTableBlocks;
     m_usRBAStartNo = m_dev_blocks - m_usRBABlkAmount;
     CheckLayout(m_image_blocks, m_dev_blocks, RbaEnd::kAtDeviceEnd);
@@ -110,8 +111,9 @@ class BBMgr_MTK_WSP : public RbaScheme {
   void CheckTablesFit() const {
     RequirePageSize(kNextBlockOffset + 2, 0);
     if (HasCodes()) RequirePageSize(kCodedBytes, kCodeSpareBytes);
-    if (m_usBitMaskSize > m_mainarea_sz_bytes)
+    if (m_usBitMaskSize > m_mainarea_sz_bytes) {
       Raise(ERR_GENERAL, "Bit Mask Table Size exceeds the main area.");
+    }
     RequirePagesPerBlock(TablePagesEnd());
   }
 

@@ -12,8 +12,7 @@ namespace {
 // the device's top unless a setting moves it. The last page of block 0 is the image's, but for:
 //
 //   0         the relocation table in the order of the bus, with room for R entries. It lists every bad
-//   block,
-//             those in the pool or above it as not relocated
+//             block, those in the pool or above it as not relocated
 //   spare 40  the code of each sector, if "Spare area" asks for one
 class BBMgr_Monahans : public RbaScheme {
  public:
@@ -22,8 +21,9 @@ class BBMgr_Monahans : public RbaScheme {
 
   void Initialize() override {
     BadBlockMgr::Initialize();
-    if (m_spare_sz_bytes != kSpareBytes)
+    if (m_spare_sz_bytes != kSpareBytes) {
       Raise(ERR_GENERAL, "Only Large page devices supportted by this BBM now");
+    }
     ReadPoolSize();
     m_with_codes = SettingOr(m_spec_func_spare_area_type, SPARE_AREA_UNUSED) != SPARE_AREA_UNUSED;
     m_keep_table_pages_erased = SettingOr("MON: Force filling FF to reserved bad block tables", 0) == 1;
@@ -66,10 +66,12 @@ class BBMgr_Monahans : public RbaScheme {
   void ReadPoolSize() {
     const std::optional<uint32_t> blocks = Setting("MON: Number of Reserved blocks");
     if (!blocks) Raise(ERR_GENERAL, "Missed Special Feature 'MON: Number of Reserved blocks'");
-    if (*blocks > m_dev_blocks)
+    if (*blocks > m_dev_blocks) {
       Raise(ERR_GENERAL, "the value of 'MON: Number of Reserved blocks' is over range!");
-    if (RelocationTableBytes(*blocks) >= m_mainarea_sz_bytes)
+    }
+    if (RelocationTableBytes(*blocks) >= m_mainarea_sz_bytes) {
       Raise(ERR_GENERAL, "No Enough space for the BB table\n");
+    }
     m_usRBABlkAmount = *blocks;
   }
 

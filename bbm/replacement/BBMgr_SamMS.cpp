@@ -23,8 +23,9 @@ class BBMgr_SamMS : public RbaScheme {
     BadBlockMgr::Initialize();
     CheckDevice();
     m_usUserBlkAmount = m_dev_blocks - m_max_bad_blocks;
-    if (m_image_blocks < m_usUserBlkAmount)
+    if (m_image_blocks < m_usUserBlkAmount) {
       Raise(ERR_GENERAL, "The image blocks do not reach the BBFI block.");
+    }
 
     m_pImagePage0.Take(m_page_sz_bytes);
     m_pNextBlockPage.Take(m_page_sz_bytes);

@@ -1,5 +1,6 @@
 #include "bbm/RelocationTable.h"
 #include "bbm/Scheme.h"
+#include "bbm/SpecialMarks.h"
 #include "bbm/ecc/TwoLaneHamming.h"
 #include "bbm/replacement/RbaMapInImage.h"
 
@@ -30,9 +31,7 @@ class BBMgr_WINCE_BMT : public RbaMapInImage {
 
     const uint32_t posted_blocks = m_usUserBlkAmount - 1;  // one fewer than are programmed
     Log("UBA_num_blocks = %d, Max user data size = %d bytes", posted_blocks, posted_blocks * BlockBytes());
-    if (m_dev_word_size != 1 && m_dev_word_size != 2) {
-      Raise(ERR_GENERAL, "device data width specified niether 16 nor 8!?");
-    }
+    RequireKnownBusWidth(m_dev_word_size);
     RequirePageSize(kCodedBytes, kSpareBytes);
     RequirePagesPerBlock(kTablePage + 1);
   }

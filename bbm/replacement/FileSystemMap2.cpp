@@ -3,7 +3,7 @@
 #include <algorithm>
 
 void FileSystemMap2::Initialize() {
-  m_usRBABlkAmount = m_dev_blocks / 1024 * 20;
+  m_usRBABlkAmount = m_dev_blocks / kBlocksPerShare * kRbaBlocksPerShare;
   m_usRBAStartNo = m_dev_blocks - m_usRBABlkAmount;
   RbaMapInImage::Initialize();
   const uint32_t second_block = ReadSecondBlock();

@@ -31,6 +31,9 @@ class FileSystemMap2 : public RbaMapInImage {
   virtual void PostUserArea(uint32_t blocks, uint32_t bytes) const;
 
  private:
+  static constexpr uint32_t kBlocksPerShare = 1024;
+  static constexpr uint32_t kRbaBlocksPerShare = 20;
+
   bool BMPBufferGenerate(Dut dut) override;
   uint32_t MapBytes() const { return m_usRBABlkAmount * kEntryBytes; }
   PageData RestOfMap(uint32_t from);

@@ -226,8 +226,9 @@ TEST(Wsp, Refusals) {
       {Nand(32, 5, 1024, 32, 8), 6, 4, "at least 2048 + 64 bytes"},
       {WithImageBlocks(SmallPage8(32, 5), 31), 6, 4, "do not reach the table blocks"},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_TRUE(WspJob(c.device, c.table_bytes, c.mask_bytes).Raises(ERR_GENERAL, c.message));
+  }
 }
 
 TEST(RelocationSchemes, RefusedHostMemoryEndsTheJobCleanly) {
