@@ -1,8 +1,8 @@
 #include <algorithm>
 
+#include "bbm/DroppedBlocks.h"
 #include "bbm/Scheme.h"
 #include "bbm/partition/AreaSkip.h"
-#include "bbm/partition/DroppedBlocks.h"
 
 namespace {
 

@@ -7,4 +7,6 @@ class BBMgr_QualcommEFS : public EfsSkip {
  public:
   using EfsSkip::EfsSkip;
   ~BBMgr_QualcommEFS() override;
+
+  void Initialize() override;
 };

@@ -1,6 +1,6 @@
 #include "bbm/Scheme.h"
+#include "bbm/SpecialMarks.h"
 #include "bbm/partition/EfsSkip.h"
-#include "bbm/partition/PartitionMarks.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ class BBMgr_QualcommEFS_BBMark : public EfsSkip {
   ~BBMgr_QualcommEFS_BBMark() override { dbgprintf("BBMgr_QualcommEFS_BBMark: dtor\n"); }
 
   void Initialize() override {
-    EfsSkip::Initialize();
+    InitializeLayout();
     m_pSpecialBBmark = SmallPageMarks(m_dev_word_size);
   }
 

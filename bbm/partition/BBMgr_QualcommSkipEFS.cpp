@@ -10,6 +10,8 @@ class BBMgr_QualcommSkipEFS : public EfsSkip {
   using EfsSkip::EfsSkip;
   ~BBMgr_QualcommSkipEFS() override { dbgprintf("BBMgr_QualcommSkipEFS: dtor\n"); }
 
+  void Initialize() override { InitializeLayout(); }
+
  private:
   bool Rejects(Dut dut) override { return PaddingTooSmallUpToFsStart(dut); }
 

@@ -1,8 +1,9 @@
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
+#include "bbm/DroppedBlocks.h"
 #include "bbm/Scheme.h"
-#include "bbm/partition/DroppedBlocks.h"
 #include "bbm/partition/PaddedZoneSkip.h"
 
 namespace {
@@ -34,11 +35,9 @@ class BBMgr_RAZURI3 : public PaddedZoneSkip {
   }
 
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override {
-    if (StaysInPlace(logical)) return SameOnAllDuts(logical);
-    const Area zone = ZoneAround(logical);
     return ForEachDut([&](Dut dut) {
-      const uint32_t phys = zone.Place(logical, BadBlocks(dut));
-      if (phys >= zone.end && IsActive(dut)) Raise(ERR_BLOCK_MAP, kAreaOverflow);
+      const uint32_t phys = Place(logical, BadBlocks(dut));
+      if (phys >= ZoneAround(logical).end && IsActive(dut)) Raise(ERR_BLOCK_MAP, kAreaOverflow);
       return phys;
     });
   }
@@ -75,22 +74,28 @@ class BBMgr_RAZURI3 : public PaddedZoneSkip {
     return logical >= m_SysBlk || logical % kZoneBlocks > kZoneImageBlocks;
   }
 
-  // A block that stays in place may be bad, or in the way of one that is pushed there.
-  bool HasBlockOfItsOwn(uint32_t logical, BadBlockList bad) const {
-    if (StaysInPlace(logical)) return !bad.Contains(logical);
-    const Area zone = ZoneAround(logical);
-    const uint32_t phys = zone.Place(logical, bad);
-    if (phys >= std::min(zone.end, m_dev_blocks)) return true;  // that is an error of the translation's
-    return !StaysInPlace(phys) || !IsSelected(phys);
+  uint32_t Place(uint32_t logical, BadBlockList bad) const {
+    return StaysInPlace(logical) ? logical : ZoneAround(logical).Place(logical, bad);
   }
 
-  // True: the host said stop.
+  // A block that stays in place may be bad, or in the way of one that is pushed there.
+  bool LosesData(uint32_t logical, uint32_t phys, BadBlockList bad) const {
+    if (phys == logical) return bad.Contains(phys) && ImageBlockHasData(logical);
+    return StaysInPlace(phys) && IsSelected(phys) && (ImageBlockHasData(logical) || ImageBlockHasData(phys));
+  }
+
+  // Fails the socket when it would lose data, unless a translation is going to end the job anyway. True: the
+  // host said stop.
   bool CheckRoom(Dut dut) {
+    const BadBlockList bad = BadBlocks(dut);
+    std::optional<uint32_t> lost;
     for (uint32_t logical = 0; logical < std::min(m_SysBlk, m_dev_blocks); ++logical) {
-      if (!IsSelected(logical) || HasBlockOfItsOwn(logical, BadBlocks(dut))) continue;
-      return FailDut(dut, 1, "No good block is left for block %d on DUT%d", logical, dut + 1);
+      if (!IsSelected(logical)) continue;
+      const uint32_t phys = Place(logical, bad);
+      if (phys >= std::min(ZoneAround(logical).end, m_dev_blocks)) return false;
+      if (!lost && LosesData(logical, phys, bad)) lost = logical;
     }
-    return false;
+    return lost && FailDut(dut, 1, "No good block is left for block %d on DUT%d", *lost, dut + 1);
   }
 
   uint32_t m_SysBlk = 0;

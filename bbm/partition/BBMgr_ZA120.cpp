@@ -13,9 +13,10 @@ class BBMgr_ZA120 : public EfsSkip {
   ~BBMgr_ZA120() override { dbgprintf("BBMgr_ZA120: dtor\n"); }
 
   void Initialize() override {
-    EfsSkip::Initialize();
-    if (FirstZoneEnd() < kFirstZone.padding)
+    InitializeLayout();
+    if (FirstZoneEnd() < kFirstZone.padding) {
       Raise(ERR_GENERAL, "Device FS start lies inside the first zone.");
+    }
     kFirstZone.DeselectPadding();
   }
 

@@ -83,8 +83,8 @@ class BBMgr_Ziv_Skip : public BBMgr_Skip {
 
   PageData PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) override {
     for (uint32_t i = 0; i < kDrivers.size(); ++i) {
-      if (blk == kDrivers[i].logical_bmt)
-        return page == 0 ? m_pBMTPage.Serve(i) : PageData::Gang(m_pBlankPage);
+      if (blk != kDrivers[i].logical_bmt) continue;
+      return page == 0 ? m_pBMTPage.Serve(i) : PageData::Gang(m_pBlankPage);
     }
     return BBMgr_Skip::PageDataGet(blk, page, info);
   }

@@ -19,20 +19,13 @@ class BBMgr_ZoveMP : public AreaSkip {
     AreaSkip::Initialize();
     m_dwBootCodeMaxBB = SpecialFeature("PMP: BootCode Parition MaxBB");
     m_dwTokensMaxBB = SpecialFeature("PMP: Tokens Parition MaxBB");
-    const uint32_t tokens = StartBlock("PMP: Tokens Parition Physical Block starts");
-    const uint32_t os_image = StartBlock("PMP: OS Image Parition Physical Block starts");
-    if (m_dwBootCodeMaxBB > tokens) Raise(ERR_GENERAL, "ERROR: m_dwBootCodeMaxBB>m_dwTokensPhyStartBlock");
-    if (os_image < tokens || os_image > m_dev_blocks || m_dwTokensMaxBB >= os_image - tokens) {
-      Raise(ERR_GENERAL, "ERROR: m_dwTokensMaxBB>=m_dwOSImagePhyStartBlock-m_dwTokensPhyStartBlock");
-    }
-
-    m_partitions = {{0, tokens - m_dwBootCodeMaxBB, tokens},
-                    {tokens, os_image - m_dwTokensMaxBB, os_image},
-                    {os_image, m_dev_blocks, m_dev_blocks}};
+    m_dwTokensPhyStartBlock = StartBlock("PMP: Tokens Parition Physical Block starts");
+    m_dwOSImagePhyStartBlock = StartBlock("PMP: OS Image Parition Physical Block starts");
+    m_partitions = Partitions();
     m_partitions.SetSetcotFlag();
     dbgprintf("BBMgr_ZoveMP::Initialize ()\n");
-    dbgprintf("BCPMAXBB=#%d, TPMAXBB=#%d,TPBS=#%d,OPBS=#%d\n", m_dwBootCodeMaxBB, m_dwTokensMaxBB, tokens,
-              os_image);
+    dbgprintf("BCPMAXBB=#%d, TPMAXBB=#%d,TPBS=#%d,OPBS=#%d\n", m_dwBootCodeMaxBB, m_dwTokensMaxBB,
+              m_dwTokensPhyStartBlock, m_dwOSImagePhyStartBlock);
   }
 
   uint32_t NumBlocksProgGet() override {
@@ -60,6 +53,19 @@ class BBMgr_ZoveMP : public AreaSkip {
     return *block;
   }
 
+  // Raises ERR_GENERAL when the settings do not fit each other or the device.
+  AreaTable Partitions() const {
+    const uint32_t tokens = m_dwTokensPhyStartBlock;
+    const uint32_t os_image = m_dwOSImagePhyStartBlock;
+    if (m_dwBootCodeMaxBB > tokens) Raise(ERR_GENERAL, "ERROR: m_dwBootCodeMaxBB>m_dwTokensPhyStartBlock");
+    if (os_image < tokens || os_image > m_dev_blocks || m_dwTokensMaxBB >= os_image - tokens) {
+      Raise(ERR_GENERAL, "ERROR: m_dwTokensMaxBB>=m_dwOSImagePhyStartBlock-m_dwTokensPhyStartBlock");
+    }
+    return {{0, tokens - m_dwBootCodeMaxBB, tokens},
+            {tokens, os_image - m_dwTokensMaxBB, os_image},
+            {os_image, m_dev_blocks, m_dev_blocks}};
+  }
+
   // True: the host said stop.
   bool CheckReserves(Dut dut) {
     const auto fail = [dut](uint32_t count, const char* partition) {
@@ -83,6 +89,8 @@ class BBMgr_ZoveMP : public AreaSkip {
 
   uint32_t m_dwBootCodeMaxBB = 0;
   uint32_t m_dwTokensMaxBB = 0;
+  uint32_t m_dwTokensPhyStartBlock = 0;
+  uint32_t m_dwOSImagePhyStartBlock = 0;
   AreaTable m_partitions;
 };
 

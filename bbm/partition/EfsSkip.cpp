@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-void EfsSkip::Initialize() {
+void EfsSkip::InitializeLayout(Where where) {
   BBMgr_Qualcomm::Initialize();
-  m_DeviceFSStartBlk = SettingOr("EFS: Device Start block", m_DeviceFSStartBlk);
-  m_ImageFSStartBlk = SettingOr("EFS: Image Start block", m_ImageFSStartBlk);
-  m_BootPartSize = SettingOr("EFS: Boot/Code Partition Size", m_BootPartSize);
+  m_DeviceFSStartBlk = SettingOr(m_sDeviceFSStart, m_DeviceFSStartBlk);
+  m_ImageFSStartBlk = SettingOr(m_sImageFSStart, m_ImageFSStartBlk);
+  m_BootPartSize = SettingOr(m_sBootPartSize, m_BootPartSize);
   if (m_ImageFSStartBlk > m_DeviceFSStartBlk) {
-    Raise(ERR_GENERAL, "Device FS start is less than the Image FS start.");
+    Raise(ERR_GENERAL, "Device FS start is less than the Image FS start.", where);
   }
   if (m_BootPartSize > m_DeviceFSStartBlk) {
-    Raise(ERR_GENERAL, "Device FS start is less than the Boot/Code Partition Size.");
+    Raise(ERR_GENERAL, "Device FS start is less than the Boot/Code Partition Size.", where);
   }
   m_FSPaddingBlks = m_DeviceFSStartBlk - m_BootPartSize;
   SelectBlocks(m_BootPartSize, std::min(m_ImageFSStartBlk, m_dev_blocks), false);

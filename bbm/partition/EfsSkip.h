@@ -12,13 +12,17 @@ class EfsSkip : public BBMgr_Qualcomm {
   using BBMgr_Qualcomm::BBMgr_Qualcomm;
   using BBMgr_Qualcomm::BlockNumTranslate;
 
-  // Raises ERR_GENERAL when the boot part or the image's FS start lies above the device's FS start.
-  void Initialize() override;
+  // Starts with InitializeLayout.
+  void Initialize() override = 0;
   bool BadBlocksReadNotify() override;
   // A block of the file system may come to lie past the device's end.
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override;
 
  protected:
+  // Initializes the base, reads the settings and deselects the gap. Raises ERR_GENERAL at the caller's place
+  // when the boot part or the image's FS start lies above the device's FS start.
+  void InitializeLayout(Where where = Where::current());
+
   // Whether the socket must be failed: the first of the objections below that applies.
   virtual bool Rejects(Dut dut) { return FsStartIsBad(dut) || PaddingTooSmallUpToFsStart(dut); }
   // Each of these posts its line to the event log when it answers true.
@@ -37,4 +41,9 @@ class EfsSkip : public BBMgr_Qualcomm {
   uint32_t m_DeviceFSStartBlk = 1023;
   uint32_t m_FSPaddingBlks = 0;
   uint32_t m_BootPartSize = 900;
+
+ private:
+  static constexpr char m_sDeviceFSStart[] = "EFS: Device Start block";
+  static constexpr char m_sImageFSStart[] = "EFS: Image Start block";
+  static constexpr char m_sBootPartSize[] = "EFS: Boot/Code Partition Size";
 };

@@ -20,8 +20,9 @@ class PaddedZoneSkip : public AreaSkip {
   // Deselects the padding of zone 0, and of the further zones that lie wholly below `end`. Does not commit.
   static void DeselectZonePadding(uint32_t end) {
     ZoneAround(0).DeselectPadding();
-    for (uint32_t zone = 1; zone < end / kZoneBlocks; ++zone)
+    for (uint32_t zone = 1; zone < end / kZoneBlocks; ++zone) {
       ZoneAround(zone * kZoneBlocks).DeselectPadding();
+    }
   }
 
   // Fails the socket when it has more bad blocks than all whole zones have spares. True: the host said stop.

@@ -1,7 +1,6 @@
 #include <algorithm>
-#include <array>
-#include <utility>
 
+#include "bbm/DroppedBlocks.h"
 #include "bbm/Scheme.h"
 #include "bbm/skip/SkipWithBlockMap.h"
 
@@ -15,6 +14,11 @@ class BBMgr_RAZURI2 : public SkipWithBlockMap {
   using SkipWithBlockMap::SkipWithBlockMap;
   ~BBMgr_RAZURI2() override { dbgprintf("BBMgr_RAZURI2: dtor\n"); }
 
+  void Initialize() override {
+    SkipWithBlockMap::Initialize();
+    m_dropped.Take(m_dev_blocks);
+  }
+
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override { return m_pMapTable.Translate(logical); }
   uint32_t NumBlocksProgGet() override { return std::min(m_image_blocks, m_dev_blocks); }
 
@@ -27,7 +31,7 @@ class BBMgr_RAZURI2 : public SkipWithBlockMap {
   }
 
   bool BadBlocksReadNotify() override {
-    ReselectTail();
+    m_dropped.PutBack();
     if (SkipWithBlockMap::BadBlocksReadNotify()) return true;
     bool stop = false;
     for (const Dut dut : kAllDuts) {
@@ -47,20 +51,8 @@ class BBMgr_RAZURI2 : public SkipWithBlockMap {
   static constexpr uint32_t kMostDropped = 20;
   static constexpr uint32_t kTracedBytes = 5;
 
-  uint32_t FromEnd(uint32_t n) { return NumBlocksProgGet() - 1 - n; }
-
   void DeselectTail(uint32_t blocks) {
-    for (uint32_t n = 0; n < blocks; ++n) {
-      m_Deselected[n] |= IsSelected(FromEnd(n));
-      SelectBlock(FromEnd(n), false);
-    }
-  }
-
-  // Gives back what the previous devices dropped, but not what the user has deselected.
-  void ReselectTail() {
-    for (uint32_t n = 0; n < kMostDropped; ++n) {
-      if (std::exchange(m_Deselected[n], false)) SelectBlock(FromEnd(n), true);
-    }
+    for (uint32_t n = 1; n <= blocks; ++n) m_dropped.Drop(NumBlocksProgGet() - n);
   }
 
   // On a 16-bit bus this fills only half of the main area.
@@ -80,7 +72,7 @@ class BBMgr_RAZURI2 : public SkipWithBlockMap {
               out[4]);
   }
 
-  std::array<bool, kMostDropped> m_Deselected = {};  // by this scheme; counted from the last block
+  DroppedBlocks m_dropped;
 };
 
 }  // namespace

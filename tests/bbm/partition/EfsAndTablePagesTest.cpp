@@ -91,6 +91,20 @@ TEST(Efs, EachSchemeHasItsOwnObjections) {
   }
 }
 
+TEST(Efs, ARefusalNamesTheSchemesOwnSource) {
+  const std::pair<uint32_t, const char*> kCases[] = {
+      {0x0F, "..\\BBMgr_QualcommEFS.cpp"},
+      {0x45, "..\\BBMgr_QualcommEFS_BBMark.cpp"},
+      {0x2B, "..\\BBMgr_QualcommSkipEFS.cpp"},
+      {0x61, "..\\BBMgr_ZA120.cpp"},
+  };
+  for (const auto& [id, source] : kCases) {
+    Rig rig(id, SmallPage8(16, 2));
+    ASSERT_TRUE(rig.Set(Efs(8, 13, 12)).Raises(ERR_GENERAL));
+    EXPECT_EQ(rig.Run().raised()->file, source);
+  }
+}
+
 TEST(Efs, OnlyOneSchemeReadsTheGap) {
   for (const uint32_t id : {0x09, 0x2B}) {
     Rig rig(id, SmallPage8(32, 2));

@@ -222,7 +222,12 @@ TEST(SystemArea, IsWrittenBlockForBlock) {
 
   // Without a system area the last zone has no padding at all.
   EXPECT_TRUE(SystemAreaAt(rig, "  -1").Bad(1, {1100}).Bad(2, {2025}).Bad(3, {5}).FailsOnly({1, 2}));
+  // That costs nothing where the image is blank.
+  EXPECT_TRUE(rig.BlankImageBlocks({2024, 2026}).Bad(2, {}).Passes());
 
+  // A block that leaves its zone ends the job, whatever it has run into before.
+  SystemAreaAt(UseOnly(rig, {{2000, 2047}}), "0F00").Bad(1, RunOf(1100, 25));
+  EXPECT_TRUE(rig.Raises(ERR_BLOCK_MAP, "too many bad block"));
   SystemAreaAt(UseOnly(rig, {{1000, 1000}}), "0700").Bad(1, RunOf(100, 24));
   EXPECT_TRUE(rig.Raises(ERR_BLOCK_MAP, "too many bad block"));
 }
