@@ -1,6 +1,7 @@
 #include "bbm/ReservedArea.h"
 
 #include "bbm/BadBlockMgr.h"
+#include "bbm/DeviceChecks.h"
 
 namespace {
 
@@ -29,16 +30,12 @@ void ReservedArea::PostRba() const {
 void ReservedArea::PostUba() const { Log("m_usUBAStartNo=%d", m_usUBAStartNo); }
 
 void ReservedArea::CheckLayout(uint32_t image_blocks, uint32_t dev_blocks, RbaEnd end, Where where) const {
-  CheckImageFits(image_blocks, dev_blocks, where);
+  RequireImageFitsDevice(image_blocks, dev_blocks, where);
   if (m_usUBAStartNo >= dev_blocks) Raise(ERR_GENERAL, "UBA area exceeds device size.", where);
   CheckRbaEnd(dev_blocks, end, where);
   if (m_usUBAStartNo >= m_usRBAStartNo && m_usUBAStartNo - m_usRBAStartNo <= m_usRBABlkAmount) {
     Raise(ERR_GENERAL, "UBA start block is in RBA area.", where);
   }
-}
-
-void ReservedArea::CheckImageFits(uint32_t image_blocks, uint32_t dev_blocks, Where where) {
-  if (image_blocks > dev_blocks) Raise(ERR_GENERAL, "Image blks exceed device blks", where);
 }
 
 void ReservedArea::CheckRbaEnd(uint32_t dev_blocks, RbaEnd end, Where where) const {

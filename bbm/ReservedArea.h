@@ -26,8 +26,7 @@ struct ReservedArea {
   // does not end as `end` says, and a UBA start inside the RBA or right behind it.
   void CheckLayout(uint32_t image_blocks, uint32_t dev_blocks, RbaEnd end = RbaEnd::kInsideDevice,
                    Where where = Where::current()) const;
-  // The first and the third of those checks, for a scheme that makes only some.
-  static void CheckImageFits(uint32_t image_blocks, uint32_t dev_blocks, Where where = Where::current());
+  // The third of those checks, for a scheme that makes only some.
   void CheckRbaEnd(uint32_t dev_blocks, RbaEnd end = RbaEnd::kInsideDevice,
                    Where where = Where::current()) const;
   // Refuses a second (unlocked) partition that starts below the UBA, or not below the RBA.

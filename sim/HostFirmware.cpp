@@ -149,7 +149,7 @@ void HostFirmware::LoadImage() {
 }
 
 uint32_t HostFirmware::ImageBufGet(uint32_t offset, void** buffer, uint32_t length) {
-  if (offset >= image().size() || length == 0) return 0;
+  if (offset >= image().size() || length == 0 || m_job.withhold_image) return 0;
   const size_t delivered = std::min<size_t>(length, image().size() - offset);
   std::memmove(*buffer, &image()[offset], delivered);
   return static_cast<uint32_t>(delivered);

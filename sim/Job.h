@@ -127,6 +127,7 @@ struct Job {
   // Faults. Calls are counted from 1; 0 is never.
   uint32_t stop_from_check = 0;     // SysEvtChk asks to stop from this call on
   uint32_t refuse_host_buffer = 0;  // this one call of HostBufGet gives null
+  bool withhold_image = false;      // ImageBufGet delivers nothing
   std::optional<StuckBits> stuck_bits = {};
 
   // Runs after the handshake, before anything else.

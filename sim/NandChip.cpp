@@ -109,9 +109,11 @@ bool NandChip::Erase(uint32_t block) {
   return true;
 }
 
-void NandChip::ProgramOtp(PageAddress at, ConstBytes page) {
+bool NandChip::ProgramOtp(PageAddress at, ConstBytes page) {
+  if (Contains(m_socket.fail_program, at)) return false;
   std::vector<uint8_t>& cells = m_otp_pages.try_emplace(at, page.size(), kErased).first->second;
   std::ranges::transform(cells, page, cells.begin(), std::bit_and<uint8_t>());
+  return true;
 }
 
 }  // namespace sim

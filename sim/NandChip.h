@@ -62,10 +62,10 @@ class NandChip {
   void Complain(const std::string& text);
   // The page as a read senses it, flipped bits included.
   void Sense(PageAddress at, Bytes page);
-  // Both answer false for a failure.
+  // Each answers false for a failure.
   bool Program(PageAddress at, ConstBytes page);
   bool Erase(uint32_t block);
-  void ProgramOtp(PageAddress at, ConstBytes page);
+  bool ProgramOtp(PageAddress at, ConstBytes page);
 
  private:
   void JudgeProgram(PageAddress at, ConstBytes page);

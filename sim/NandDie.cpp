@@ -200,7 +200,7 @@ void NandDie::StartProgram() {
   m_failed = !at;
   if (at && !m_chip.write_protected()) {
     if (m_in_otp) {
-      m_chip.ProgramOtp(*at, m_register);
+      m_failed = !m_chip.ProgramOtp(*at, m_register);
     } else {
       m_failed = !m_chip.Program(*at, m_register);
     }

@@ -23,4 +23,28 @@ TEST_P(KnownGood, PassesAlikeOnBothFpgas) {
 INSTANTIATE_TEST_SUITE_P(Jobs, KnownGood, testing::Range<size_t>(0, KnownGoodJobs::All().size()),
                          [](const auto& row) { return KnownGoodJobs::NameOf(row.param); });
 
+TEST(KnownGoodTable, HasARowForEveryRegistryEntry) {
+  Rig rig(0x01, SmallPage8(32, 4));
+  rig.Start();
+  EXPECT_EQ(BadBlockMgr::BBSchemes().size(), 153u);
+  for (const BadBlockMgr::QueryFunction entry : BadBlockMgr::BBSchemes()) {
+    const auto runs_entry = [&](const KnownGoodJob& row) {
+      BadBlockMgr::QueryFunction query = row.query;
+      if (query == nullptr) BadBlockMgr::GetBBSchemeCallBack(row.id, &query);
+      return query == entry;
+    };
+    SchemeInfo scheme = {};
+    ASSERT_TRUE(scheme.ReadFrom(entry));
+    EXPECT_TRUE(std::ranges::any_of(KnownGoodJobs::All(), runs_entry)) << scheme.file_name;
+  }
+}
+
+TEST(KnownGoodTable, SchemesThatFetchImagePagesRaiseWhenTheHostDeliversNone) {
+  for (const auto& [id, code] : {std::pair{0x10u, ERR_GENERAL}, {0x9Eu, ERR_CONFIG}}) {
+    Rig rig = std::ranges::find(KnownGoodJobs::All(), id, &KnownGoodJob::id)->MakeRig();
+    rig.job().withhold_image = true;
+    EXPECT_TRUE(rig.Raises(code)) << id;
+  }
+}
+
 }  // namespace

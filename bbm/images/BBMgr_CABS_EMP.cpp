@@ -1,6 +1,8 @@
 #include <algorithm>
 
+#include "bbm/BootBlockCheck.h"
 #include "bbm/Scheme.h"
+#include "bbm/SpecialMarks.h"
 #include "bbm/ecc/Hamming.h"
 #include "bbm/images/CustomerLayout.h"
 #include "bbm/skip/BBMgr_Skip.h"
@@ -17,9 +19,7 @@ class BBMgr_CABS_EMP : public BBMgr_Skip {
 
   void Initialize() override {
     BadBlockMgr::Initialize();
-    if (m_dev_word_size != 1 && m_dev_word_size != 2) {
-      Raise(ERR_GENERAL, "device\tdata width specified niether 16\tnor\t8!?");
-    }
+    RequireKnownBusWidth(m_dev_word_size, "device\tdata width specified niether 16\tnor\t8!?");
     RequireLayoutFits(m_mainarea_sz_bytes >= kSectors * kEccSectorBytes &&
                       m_spare_sz_bytes >= CodeOffset(kSectors));
   }
@@ -33,10 +33,7 @@ class BBMgr_CABS_EMP : public BBMgr_Skip {
   bool BadBlocksReadNotify() override {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     bool stop = false;
-    for (const Dut dut : kAllDuts) {
-      if (BadBlocks(dut).Contains(0)) stop |= FailDut(dut, 0, "\tMBBS block of DUT%d\tis bad\n", dut + 1);
-      if (BadBlocks(dut).Contains(1)) stop |= FailDut(dut, 0, "\tIFBS block of DUT%d\tis bad\n", dut + 1);
-    }
+    for (const Dut dut : kAllDuts) stop |= FailForBadBootBlocks(dut, BadBlocks(dut));
     return stop;
   }
 

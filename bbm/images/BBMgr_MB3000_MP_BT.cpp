@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "bbm/DeviceChecks.h"
 #include "bbm/RelocationTable.h"
 #include "bbm/Scheme.h"
 #include "bbm/ecc/Hamming.h"
@@ -20,7 +21,7 @@ class BBMgr_MB3000_MP_BT : public SkipWithOwnPages {
   void Initialize() override {
     SelectBlock(0, true);
     Host().BlockSelCommit();
-    if (m_image_blocks > m_dev_blocks) Raise(ERR_GENERAL, "Image blks exceed device blks");
+    RequireImageFitsDevice(m_image_blocks, m_dev_blocks);
     RequireLayoutFits(m_mainarea_sz_bytes >= kMainBytes &&
                       m_page_sz_bytes >= kMainBytes + MonahansCodeOffset(kSectors));
     SkipWithOwnPages::Initialize();

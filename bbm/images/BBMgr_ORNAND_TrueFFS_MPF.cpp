@@ -146,9 +146,7 @@ void BBMgr_ORNAND_TrueFFS::CheckPageSize() const {
 
 // The marks that the settings describe, except that small 8-bit pages have no mark in byte 0.
 void BBMgr_ORNAND_TrueFFS::BuildMarkTable() {
-  if (m_dev_word_size != 1 && m_dev_word_size != 2) {
-    Raise(ERR_GENERAL, "device data width specified nither 16 nor 8!?");
-  }
+  RequireKnownBusWidth(m_dev_word_size, "device data width specified nither 16 nor 8!?");
   std::optional<uint32_t> offset;
   if (SettingOr("Special BB Mark Valid", 0) != 0) offset = SettingOr("Bad Block Marker Offset", 0);
   if (offset >= std::min(kMarkTableEntries - 1, m_spare_size)) {

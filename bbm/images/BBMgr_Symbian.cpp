@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 
+#include "bbm/DeviceChecks.h"
 #include "bbm/DutBlockMap.h"
 #include "bbm/DutPages.h"
 #include "bbm/Scheme.h"
@@ -34,7 +35,7 @@ class BBMgr_Symbian : public BadBlockMgr {
     BadBlockMgr::Initialize();
     m_pBlkMap.Take(m_dev_blocks);
     m_pPageBuf.Take(m_page_sz_bytes);
-    if (m_dev_blocks < m_image_blocks) Raise(ERR_GENERAL, "Image blks exceed device blks");
+    RequireImageFitsDevice(m_image_blocks, m_dev_blocks);
     CheckPartitions();
     RequireLayoutFits(m_mainarea_sz_bytes >= kSectors * kEccSectorBytes &&
                       m_spare_sz_bytes >= kSectors * kSectorSpareBytes);

@@ -2,6 +2,7 @@
 #include <array>
 #include <bit>
 
+#include "bbm/DeviceChecks.h"
 #include "bbm/DutPages.h"
 #include "bbm/Scheme.h"
 #include "bbm/ecc/Parities.h"
@@ -129,7 +130,7 @@ void BBMgr_VUVOD::Initialize() {
     Raise(ERR_GENERAL, "Filesystem start block error");
   }
   m_BootAreaMaxBB = m_dwImageFSStartBlock - static_cast<uint32_t>(boot_end);
-  if (m_image_blocks > m_dev_blocks) Raise(ERR_GENERAL, "Image blks exceed device blks");
+  RequireImageFitsDevice(m_image_blocks, m_dev_blocks);
   if (m_page_sz_bytes < (Fragments() == 0 ? kHeaderBytes : CodeAt(Fragments() - 1) + 2)) {
     Raise(ERR_CONFIG, "The page is too small for the VUVOD header");
   }

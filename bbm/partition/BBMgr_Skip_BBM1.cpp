@@ -1,9 +1,9 @@
 #include <algorithm>
 
+#include "bbm/DeviceChecks.h"
 #include "bbm/Scheme.h"
 #include "bbm/ecc/Hamming.h"
 #include "bbm/partition/AreaSkipWithTable.h"
-#include "bbm/skip/DeviceChecks.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
+#include "bbm/DeviceChecks.h"
 #include "bbm/Scheme.h"
 #include "bbm/partition/AreaSkip.h"
-#include "bbm/skip/DeviceChecks.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 #include <array>
 #include <string_view>
 
+#include "bbm/DeviceChecks.h"
 #include "bbm/DutPages.h"
 #include "bbm/Scheme.h"
 #include "bbm/ecc/OknfsSector.h"
 #include "bbm/skip/BBMgr_Skip.h"
-#include "bbm/skip/DeviceChecks.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 
+#include "bbm/DeviceChecks.h"
 #include "bbm/Scheme.h"
 #include "bbm/partition/AreaSkip.h"
-#include "bbm/skip/DeviceChecks.h"
 
 namespace {
 

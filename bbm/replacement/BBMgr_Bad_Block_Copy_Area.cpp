@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "bbm/DeviceChecks.h"
 #include "bbm/Scheme.h"
 #include "bbm/replacement/RbaScheme.h"
 
@@ -15,7 +16,7 @@ class BBMgr_Bad_Block_Copy_Area : public RbaScheme {
   void Initialize() override {
     RbaScheme::Initialize();
     ReadRba(Missing::kIsZero);
-    CheckImageFits(m_image_blocks, m_dev_blocks);
+    RequireImageFitsDevice(m_image_blocks, m_dev_blocks);
     CheckRbaEnd(m_dev_blocks);
     m_max_bad_blocks = ReplacementBlockCount(1);
     if (m_usRBABlkAmount > m_image_blocks) Raise(ERR_GENERAL, "RBA area exceeds the image blocks.");

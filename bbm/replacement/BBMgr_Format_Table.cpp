@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 
+#include "bbm/DeviceChecks.h"
 #include "bbm/Scheme.h"
 #include "bbm/ecc/Hamming.h"
 #include "bbm/replacement/RbaMapInImage.h"
@@ -87,7 +88,7 @@ class BBMgr_Format_Table : public RbaMapInImage {
     CheckDevice();
     TakeMap(TablePages() * kMainBytes);
     RequireGoodMapBlocks(1);
-    CheckImageFits(m_image_blocks, m_dev_blocks);
+    RequireImageFitsDevice(m_image_blocks, m_dev_blocks);
     m_usUserBlkAmount = std::min(m_image_blocks, m_usRBAStartNo);
     Log("UBA_num_blocks = %d, Max user data size = %d bytes", m_usRBAStartNo, m_usRBAStartNo * BlockBytes());
   }

@@ -2,6 +2,7 @@
 #include <array>
 #include <optional>
 
+#include "bbm/DeviceChecks.h"
 #include "bbm/DutPages.h"
 #include "bbm/ReservedArea.h"
 #include "bbm/Scheme.h"
@@ -29,7 +30,7 @@ class BBMgr_GBBM3_FSR : public BadBlockMgr, private FsrDieLayout {
     m_RsvBlksPerDie = SFValueGetPrivate("Num Of ReservedBlks in Die");
     InitializePartInfo();
     BadBlockMgr::Initialize();
-    ReservedArea::CheckImageFits(m_image_blocks, m_dev_blocks);
+    RequireImageFitsDevice(m_image_blocks, m_dev_blocks);
     FsrDieLayout::Check();
     m_max_bad_blocks = m_RsvBlksPerDie;
 

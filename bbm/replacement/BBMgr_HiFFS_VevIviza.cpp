@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 
+#include "bbm/DeviceChecks.h"
 #include "bbm/DutPages.h"
 #include "bbm/Scheme.h"
 #include "bbm/ecc/Hamming.h"
@@ -33,7 +34,7 @@ class BBMgr_HiFFS_VevIviza : public RbaScheme {
   void Initialize() override {
     m_max_bad_blocks = kRbaBlocks;
     BadBlockMgr::Initialize();
-    CheckImageFits(m_image_blocks, m_dev_blocks);
+    RequireImageFitsDevice(m_image_blocks, m_dev_blocks);
     if (m_dev_blocks < kSkipBlocks + kRbaBlocks) {
       Raise(ERR_GENERAL, Format("The scheme needs a device of at least %d blocks", kSkipBlocks + kRbaBlocks));
     }

@@ -1,3 +1,4 @@
+#include "bbm/DeviceChecks.h"
 #include "bbm/DutPages.h"
 #include "bbm/RelocationTable.h"
 #include "bbm/Scheme.h"
@@ -38,7 +39,7 @@ class BBMgrImiRBA : public RbaScheme {
   void ReadLayout() override {
     ReadRba(Missing::kIsZero);
     PostUba();
-    CheckImageFits(m_image_blocks, m_dev_blocks);
+    RequireImageFitsDevice(m_image_blocks, m_dev_blocks);
     if (m_usRBABlkAmount > kMaxRbaBlocks) Raise(ERR_GENERAL, "RBA area exceeds max bmi entry.");
     if (m_usRBAStartNo == 0) Raise(ERR_GENERAL, "UBA start block is in RBA area.");
     if (m_usRBAStartNo >= m_dev_blocks) Raise(ERR_GENERAL, "RBA area exceeds device size.");

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "bbm/DeviceChecks.h"
 #include "bbm/DutPages.h"
 #include "bbm/RelocationTable.h"
 #include "bbm/Scheme.h"
@@ -21,9 +22,7 @@ class BBMgr_Monahans : public RbaScheme {
 
   void Initialize() override {
     BadBlockMgr::Initialize();
-    if (m_spare_sz_bytes != kSpareBytes) {
-      Raise(ERR_GENERAL, "Only Large page devices supportted by this BBM now");
-    }
+    RequireLargePages(m_spare_sz_bytes);
     ReadPoolSize();
     m_with_codes = SettingOr(m_spec_func_spare_area_type, SPARE_AREA_UNUSED) != SPARE_AREA_UNUSED;
     m_keep_table_pages_erased = SettingOr("MON: Force filling FF to reserved bad block tables", 0) == 1;
@@ -64,15 +63,14 @@ class BBMgr_Monahans : public RbaScheme {
   static constexpr uint32_t kTablePages = 24;
 
   void ReadPoolSize() {
-    const std::optional<uint32_t> blocks = Setting("MON: Number of Reserved blocks");
-    if (!blocks) Raise(ERR_GENERAL, "Missed Special Feature 'MON: Number of Reserved blocks'");
-    if (*blocks > m_dev_blocks) {
+    const uint32_t blocks = SpecialFeature("MON: Number of Reserved blocks");
+    if (blocks > m_dev_blocks) {
       Raise(ERR_GENERAL, "the value of 'MON: Number of Reserved blocks' is over range!");
     }
-    if (RelocationTableBytes(*blocks) >= m_mainarea_sz_bytes) {
+    if (RelocationTableBytes(blocks) >= m_mainarea_sz_bytes) {
       Raise(ERR_GENERAL, "No Enough space for the BB table\n");
     }
-    m_usRBABlkAmount = *blocks;
+    m_usRBABlkAmount = blocks;
   }
 
   bool BMPBufferGenerate(Dut dut) override {

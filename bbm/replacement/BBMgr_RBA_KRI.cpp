@@ -1,3 +1,4 @@
+#include "bbm/DeviceChecks.h"
 #include "bbm/DutPages.h"
 #include "bbm/Scheme.h"
 #include "bbm/replacement/RbaScheme.h"
@@ -55,7 +56,7 @@ class BBMgr_RBA_KRI : public RbaScheme {
 
     m_table_pages.Take(m_page_sz_bytes, kTablePages, kNoMemory);
     m_marker_page.Take(m_page_sz_bytes, kErased, kNoMemory);
-    CheckImageFits(m_image_blocks, m_dev_blocks);
+    RequireImageFitsDevice(m_image_blocks, m_dev_blocks);
     if (m_image_blocks < kDeviceBlocks) Raise(ERR_GENERAL, "Image blks do not reach the block table");
     RequirePageSize();
     PutBytes(SpareArea(m_marker_page), kMarkerAt, kMarker);

@@ -1,3 +1,4 @@
+#include "bbm/DeviceChecks.h"
 #include "bbm/RelocationTable.h"
 #include "bbm/Scheme.h"
 #include "bbm/SpecialMarks.h"
@@ -24,7 +25,7 @@ class BBMgr_WINCE_BMT : public RbaMapInImage {
   void Initialize() override {
     RbaMapInImage::Initialize();
     TakeMap(m_mainarea_sz_bytes);
-    CheckImageFits(m_image_blocks, m_dev_blocks);
+    RequireImageFitsDevice(m_image_blocks, m_dev_blocks);
     if (m_dev_blocks <= kRbaBlocks) Raise(ERR_GENERAL, "RBA area exceeds device size.");
     m_usRBABlkAmount = kRbaBlocks;
     m_usUserBlkAmount = m_usRBAStartNo = m_dev_blocks - kRbaBlocks;

@@ -1,3 +1,4 @@
+#include "bbm/BootBlockCheck.h"
 #include "bbm/Scheme.h"
 #include "bbm/skip/SkipWithMarks.h"
 
@@ -19,17 +20,9 @@ class BBMgr_EMP_SDKR2A : public SkipWithMarks {
   bool BadBlocksReadNotify() override {
     if (SkipWithMarks::BadBlocksReadNotify()) return true;
     bool stop = false;
-    for (const Dut dut : kAllDuts) {
-      const BadBlockList bad = BadBlocks(dut);
-      if (bad.Contains(kMbbsBlock)) stop |= FailDut(dut, 0, "\tMBBS block of DUT%d\tis bad\n", dut + 1);
-      if (bad.Contains(kIfbsBlock)) stop |= FailDut(dut, 0, "\tIFBS block of DUT%d\tis bad\n", dut + 1);
-    }
+    for (const Dut dut : kAllDuts) stop |= FailForBadBootBlocks(dut, BadBlocks(dut));
     return stop;
   }
-
- private:
-  static constexpr uint32_t kMbbsBlock = 0;
-  static constexpr uint32_t kIfbsBlock = 1;
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
+#include "bbm/DeviceChecks.h"
 #include "bbm/Scheme.h"
 #include "bbm/SpecialMarks.h"
 #include "bbm/ecc/Hamming.h"
-#include "bbm/skip/DeviceChecks.h"
 #include "bbm/skip/SkipWithOwnPages.h"
 
 namespace {

@@ -1,7 +1,7 @@
+#include "bbm/DeviceChecks.h"
 #include "bbm/DutPages.h"
 #include "bbm/Scheme.h"
 #include "bbm/skip/BBMgr_Skip.h"
-#include "bbm/skip/DeviceChecks.h"
 
 namespace {
 

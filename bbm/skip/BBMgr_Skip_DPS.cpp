@@ -1,9 +1,9 @@
 #include <ranges>
 
+#include "bbm/DeviceChecks.h"
 #include "bbm/Scheme.h"
 #include "bbm/SpecialMarks.h"
 #include "bbm/ecc/Hamming.h"
-#include "bbm/skip/DeviceChecks.h"
 #include "bbm/skip/SkipWithOwnPages.h"
 
 namespace {

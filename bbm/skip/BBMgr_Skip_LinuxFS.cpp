@@ -1,5 +1,5 @@
+#include "bbm/DeviceChecks.h"
 #include "bbm/Scheme.h"
-#include "bbm/skip/DeviceChecks.h"
 #include "bbm/skip/LinuxSpareEcc.h"
 #include "bbm/skip/SkipWithOwnPages.h"
 

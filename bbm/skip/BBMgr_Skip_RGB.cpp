@@ -1,5 +1,5 @@
+#include "bbm/DeviceChecks.h"
 #include "bbm/Scheme.h"
-#include "bbm/skip/DeviceChecks.h"
 #include "bbm/skip/SkipWithProtectedArea.h"
 
 namespace {

@@ -1,6 +1,6 @@
+#include "bbm/DeviceChecks.h"
 #include "bbm/Scheme.h"
 #include "bbm/ecc/Crc.h"
-#include "bbm/skip/DeviceChecks.h"
 #include "bbm/skip/SkipWithOwnPages.h"
 
 namespace {

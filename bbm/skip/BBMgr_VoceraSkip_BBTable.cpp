@@ -1,7 +1,7 @@
 #include <algorithm>
 
+#include "bbm/DeviceChecks.h"
 #include "bbm/Scheme.h"
-#include "bbm/skip/DeviceChecks.h"
 #include "bbm/skip/SkipWithOwnPages.h"
 
 namespace {

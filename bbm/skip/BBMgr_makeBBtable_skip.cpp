@@ -1,8 +1,8 @@
 #include <algorithm>
 
+#include "bbm/DeviceChecks.h"
 #include "bbm/Scheme.h"
 #include "bbm/ecc/Crc.h"
-#include "bbm/skip/DeviceChecks.h"
 #include "bbm/skip/SkipWithOwnPages.h"
 
 namespace {

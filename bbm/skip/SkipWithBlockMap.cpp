@@ -1,6 +1,6 @@
 #include "bbm/skip/SkipWithBlockMap.h"
 
-#include "bbm/skip/DeviceChecks.h"
+#include "bbm/DeviceChecks.h"
 
 void SkipWithBlockMap::Initialize() {
   SkipWithOwnPages::Initialize();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bbm/skip/DeviceChecks.h"
+#include "bbm/DeviceChecks.h"
 
 namespace {
 

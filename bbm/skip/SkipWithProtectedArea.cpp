@@ -1,6 +1,6 @@
 #include "bbm/skip/SkipWithProtectedArea.h"
 
-#include "bbm/skip/DeviceChecks.h"
+#include "bbm/DeviceChecks.h"
 
 void SkipWithProtectedArea::Initialize() {
   BBMgr_Skip::Initialize();

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 
+#include "bbm/DeviceChecks.h"
 #include "bbm/Scheme.h"
 #include "bbm/ecc/Hamming.h"
 #include "bbm/xsr/XsrScheme.h"
@@ -59,7 +60,7 @@ class BBMgrXSR131 : public XsrScheme {
       reserved += partition.m_usRBABlkAmount;
     }
     m_max_bad_blocks = std::min(m_max_bad_blocks, reserved);
-    Reservoir::CheckImageFits(m_image_blocks, m_dev_blocks);
+    RequireImageFitsDevice(m_image_blocks, m_dev_blocks);
   }
 
   // Block 0 counts as good whatever its mark says, and the event log is given no count.

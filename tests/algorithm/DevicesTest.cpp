@@ -232,7 +232,9 @@ TEST(CoreOtp, Failures) {
   }
 
   rig.Steps({Step::kProgram}).Socket(3).stays_busy = sim::Hang{sim::Hang::kProgram, {0, 2}};
-  EXPECT_TRUE(rig.FailsOnly({3}));
+  rig.Socket(4).fail_program = {{0, 2}};
+  EXPECT_TRUE(rig.FailsOnly({3, 4}));
+  EXPECT_TRUE(rig.Fails(4, PROGRAM, PageAddress{0, 2}));
   EXPECT_TRUE(rig.Fails(3, PROGRAM, PageAddress{0, 2}));
   EXPECT_TRUE(rig.StopOnFailure().EndsWith(RESULT_PROGRAM_FAILED));
 }

@@ -1,4 +1,4 @@
-// What several skipping schemes ask of device and job. Each check raises ERR_GENERAL at its caller's place.
+// What several schemes ask of device and job. Each check raises ERR_GENERAL at its caller's place.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,10 @@ inline void RequireImageFitsDevice(uint32_t image_blocks, uint32_t dev_blocks,
   if (image_blocks > dev_blocks) Raise(ERR_GENERAL, "Image blks exceed device blks", where);
 }
 
-inline void RequireLargePages(uint32_t spare_words, Where where = Where::current()) {
-  constexpr uint32_t kLargeSpareWords = 64;
-  if (spare_words == kLargeSpareWords) return;
+// `spare_size` is in words or in bytes, as the scheme counts.
+inline void RequireLargePages(uint32_t spare_size, Where where = Where::current()) {
+  constexpr uint32_t kLargeSpare = 64;
+  if (spare_size == kLargeSpare) return;
   Raise(ERR_GENERAL, "Only Large page devices supportted by this BBM now", where);
 }
 
