@@ -73,7 +73,6 @@ class HostFirmware final : public FlashProgAPI {
   const MemoryLedger& memory() const { return m_memory; }
   uint32_t buffer_requests() const { return m_buffer_requests; }
   uint32_t stop_checks() const { return m_stop_checks; }
-  uint32_t selection_commits() const { return m_selection_commits; }
 
   // ---- FlashProgAPI ----
 
@@ -112,7 +111,7 @@ class HostFirmware final : public FlashProgAPI {
 
   bool BlockSelGet(BLOCK_LIST_E list, uint32_t block) override { return IsSelected(block, list); }
   void BlockSelSet(BLOCK_LIST_E list, uint32_t block, bool selected) override;
-  void BlockSelCommit() override { ++m_selection_commits; }
+  void BlockSelCommit() override {}
 
   void SocketStateSet(SKT_STATE_E state, uint32_t socket) override;
   SKT_STATE_E SocketStateGet(uint32_t socket) override;
@@ -149,7 +148,6 @@ class HostFirmware final : public FlashProgAPI {
   uint32_t m_next_chunk_block = 0;
 
   std::map<std::pair<BLOCK_LIST_E, uint32_t>, bool> m_selection_changes;
-  uint32_t m_selection_commits = 0;
 
   DutMask m_present = 0;
   DutMask m_failed = 0;

@@ -423,11 +423,6 @@ Rig::Result Rig::HoldsImage(uint32_t socket, uint32_t physical, uint32_t logical
                m_job.device.PageBytes());
 }
 
-Rig::Result Rig::HoldsImageMain(uint32_t socket, uint32_t physical, uint32_t logical, uint32_t count) {
-  return Holds(socket, {physical, 0}, {logical, 0}, count * m_job.device.pages_per_block,
-               m_job.device.MainBytes());
-}
-
 Rig::Result Rig::HoldsImagePage(uint32_t socket, PageAddress physical, PageAddress logical) {
   return Holds(socket, physical, logical, 1, m_job.device.PageBytes());
 }

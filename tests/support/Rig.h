@@ -176,8 +176,7 @@ class Rig {
   // swap off on a 16-bit device: with the bytes of each word exchanged.) Comparing with nothing but erased
   // pages proves nothing, and does not hold.
   Result HoldsImage(uint32_t socket, uint32_t physical, uint32_t logical, uint32_t count = 1);
-  // The same for the main areas alone, and for one page.
-  Result HoldsImageMain(uint32_t socket, uint32_t physical, uint32_t logical, uint32_t count = 1);
+  // The same for one page.
   Result HoldsImagePage(uint32_t socket, sim::PageAddress physical, sim::PageAddress logical);
   // A block, or its pages from `first_page` on.
   Result IsErased(uint32_t socket, uint32_t block, uint32_t first_page = 0);
