@@ -91,6 +91,9 @@ class StdNand : public FlashAlg64 {
   virtual OP_RESULT_E ReadOTP(ImagePageInfo& info);
   // Where the scheme puts a logical block. One beyond the scheme's blocks stays where it is.
   virtual BlockPlace BlockNumTranslate(uint32_t blk);
+  // The same, for program, verify and blank check: it also lies outside on the DUTs where the scheme has
+  // no place of the block's own for it. The verify of a read compares where the read took it from.
+  BlockPlace PlaceToWrite(uint32_t blk);
   // Reports failing DUTs; true: go on. While the algorithm has sockets switched off the answer is always
   // "go on", since the host cannot know that those are still sound.
   virtual bool MisCompare(DEV_OP_E op, DutMask duts, uint32_t address, uint16_t expected);
@@ -255,6 +258,15 @@ class StdNand : public FlashAlg64 {
   template <class Step>
   OP_RESULT_E ForEachPlacedBlock(uint32_t first, uint32_t end, BLOCK_LIST_E list, Step step);
   template <class Step>
+  OP_RESULT_E ForEachImageBlock(ImagePageInfo& info, uint32_t end, OP_RESULT_E failure, Step step);
+  template <class Step>
+  OP_RESULT_E OnDutsWithPlace(ImagePageInfo& info, uint32_t blk, const BlockPlace& place, OP_RESULT_E failure,
+                              Step step);
+  // Fails each active DUT without a place for the block to which the scheme serves data for it. True:
+  // the host said stop.
+  bool FailDutsWithoutRoom(ImagePageInfo& info, uint32_t blk, const BlockPlace& place);
+  bool ServesData(ImagePageInfo& info, uint32_t blk, Dut dut);
+  template <class Step>
   OP_RESULT_E ForEachPhysicalBlock(Step step);
   template <class Step>
   OP_RESULT_E OnDutsInside(const BlockPlace& place, DutMask duts, Step step);
@@ -302,7 +314,8 @@ class StdNand : public FlashAlg64 {
   OP_RESULT_E ProgramPageDirect(const Page& page, const BlockPlace& place);
   OP_RESULT_E ProgramPageBesideMachine(const Page& page, const BlockPlace& place);
   OP_RESULT_E ReportProgramFailure(DutMask duts);
-  // Asks the scheme for a page; raises ERR_BLOCK_MAP when it has data for a DUT that has no such block.
+  // Asks the scheme for a page. The walks leave a DUT without the block off; should one still be on, this
+  // raises ERR_BLOCK_MAP rather than program a page where the block does not lie.
   Page FetchPage(ImagePageInfo& info, uint32_t blk, uint32_t page, const BlockPlace& place);
   void LoadMachinePage(const Page& page, const BlockPlace& place, bool second);
   // The DUTs that get the page; kEveryDut when none is left out.

@@ -47,6 +47,31 @@ StdNand::BlockPlace StdNand::BlockNumTranslate(uint32_t blk) {
   return is_schemes ? PlaceOf(m_bb_mgr_p->BlockNumTranslate(blk)) : PlaceOf(blk);
 }
 
+StdNand::BlockPlace StdNand::PlaceToWrite(uint32_t blk) {
+  BlockPlace place = BlockNumTranslate(blk);
+  const bool is_schemes = blk < m_bb_mgr_p->NumBlocksProgGet() || blk < m_bb_mgr_p->NumBlocksReadGet();
+  if (is_schemes && CurrentOperation() != HOST_OP_READ) place.outside |= m_bb_mgr_p->DutsWithoutPlace(blk);
+  return place;
+}
+
+bool StdNand::FailDutsWithoutRoom(ImagePageInfo& info, uint32_t blk, const BlockPlace& place) {
+  bool stop = false;
+  for (const Dut dut : kAllDuts) {
+    if (!HasDut(place.outside & ActiveDUTMaskGet(), dut) || !ServesData(info, blk, dut)) continue;
+    stop |= BadBlockMgr::FailForNoRoom(dut, blk);
+  }
+  return stop;
+}
+
+bool StdNand::ServesData(ImagePageInfo& info, uint32_t blk, Dut dut) {
+  for (uint32_t page = 0; page < m_PagesPerBlock; ++page) {
+    const uint32_t words = m_bb_mgr_p->NumWordsProgPerPageGet(blk, page);
+    const ConstBytes served = m_bb_mgr_p->PageDataGet(blk, page, info).dut[dut];
+    if (!served.empty() && !IsErased(WordsOf(served, words).bytes())) return true;
+  }
+  return false;
+}
+
 StdNand::BlockPlace StdNand::PlaceOf(const PerDut<uint32_t>& phys) const {
   const std::span dies(m_pDieInfo, DieCount());
   BlockPlace place = {.dieblk = phys};

@@ -25,7 +25,7 @@ OP_RESULT_E StdNand::BlankCheckBlocks(uint32_t pages, Step check_page) {
     if (live == 0) return RESULT_PASS;
 
     const DutScope scope(*this, live);
-    const BlockPlace place = BlockNumTranslate(blk);
+    const BlockPlace place = PlaceToWrite(blk);
     const auto check_pages = [&] {
       return ForEachPage(pages, [&](uint32_t page) { return check_page(blk, place, page); });
     };

@@ -161,7 +161,7 @@ OP_RESULT_E StdNand::PreProgramBlock(uint32_t index, Bytes buffer) {
 
   ImagePageInfo info = OneBlockChunk(buffer, blk);
   const BlockPlace place = PlaceOf(phys);
-  return ForEachDie(place, [&] {
+  return OnDutsWithPlace(info, blk, place, RESULT_PROGRAM_FAILED, [&] {
     if (ProgramBlock_Std(info, blk, place) != RESULT_PASS || GetProgResult() != RESULT_PASS) {
       return RESULT_PROGRAM_FAILED;
     }

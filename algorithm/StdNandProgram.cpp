@@ -35,7 +35,7 @@ OP_RESULT_E StdNand::Program_Std(ImagePageInfo& info) {
   ChipEnable();
   m_bProgStdDone = false;
   if (result == RESULT_PASS) {
-    result = ForEachPlacedBlock(info.firstBlock, end, BLOCK_LIST_PROGRAM, [&](uint32_t blk, auto& place) {
+    result = ForEachImageBlock(info, end, RESULT_PROGRAM_FAILED, [&](uint32_t blk, auto& place) {
       return FailAs(RESULT_PROGRAM_FAILED, ProgramBlock_Std(info, blk, place));
     });
   }
@@ -51,7 +51,7 @@ OP_RESULT_E StdNand::Program_SM(ImagePageInfo& info) {
 
   OP_RESULT_E result = EngageStateMachine(RESULT_PROGRAM_FAILED, m_bVerifyAfterProg);
   if (result == RESULT_PASS) {
-    result = ForEachPlacedBlock(info.firstBlock, end, BLOCK_LIST_PROGRAM, [&](uint32_t blk, auto& place) {
+    result = ForEachImageBlock(info, end, RESULT_PROGRAM_FAILED, [&](uint32_t blk, auto& place) {
       return FailAs(RESULT_PROGRAM_FAILED, ProgramBlock_SM(info, blk, place));
     });
   }
@@ -72,7 +72,9 @@ OP_RESULT_E StdNand::ProgramBlock_Std(ImagePageInfo& info, uint32_t blk, const B
   SetChipECC(m_bb_mgr_p->QueryExpOnChipECCState(blk));
   const OP_RESULT_E result = ForEachPageToProgram(
       info, blk, place, [&](const Page& page) { return ProgramPageDirect(page, place); });
-  return result == RESULT_PASS && DieCount() > 1 ? GetProgResult() : result;
+  // The last page's status would be lost when the DUTs or the die are switched after the block.
+  const bool switched = DieCount() > 1 || m_DutsOffMask != 0;
+  return result == RESULT_PASS && switched ? GetProgResult() : result;
 }
 
 OP_RESULT_E StdNand::ProgramBlock_SM(ImagePageInfo& info, uint32_t blk, const BlockPlace& place) {

@@ -27,7 +27,7 @@ OP_RESULT_E StdNand::Verify_Std(ImagePageInfo& info) {
   const uint32_t end = VerifyEnd(info);
   ChipEnable();
   const OP_RESULT_E result =
-      ForEachPlacedBlock(info.firstBlock, end, BLOCK_LIST_PROGRAM, [&](uint32_t blk, auto& place) {
+      ForEachImageBlock(info, end, RESULT_VERIFY_FAILED, [&](uint32_t blk, auto& place) {
         return FailAs(RESULT_VERIFY_FAILED, VerifyBlock_Std(info, blk, place));
       });
   return ResetDevice() ? result : RESULT_VERIFY_FAILED;
@@ -47,7 +47,7 @@ OP_RESULT_E StdNand::Verify_SM(ImagePageInfo& info) {
 
   OP_RESULT_E result = EngageStateMachine(RESULT_PROGRAM_FAILED);
   if (result != RESULT_PASS) return result;
-  result = ForEachPlacedBlock(info.firstBlock, end, BLOCK_LIST_PROGRAM, [&](uint32_t blk, auto& place) {
+  result = ForEachImageBlock(info, end, RESULT_VERIFY_FAILED, [&](uint32_t blk, auto& place) {
     return FailAs(RESULT_VERIFY_FAILED, VerifyBlock_SM(info, blk, place));
   });
   m_pNandAPI->SM_ResetSwitchMask();

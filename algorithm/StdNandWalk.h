@@ -88,6 +88,26 @@ OP_RESULT_E StdNand::ForEachPlacedBlock(uint32_t first, uint32_t end, BLOCK_LIST
   });
 }
 
+// Runs step(blk, place) for each selected block of the chunk up to `end` - 1, on the DUTs that have a place
+// for it; see OnDutsWithPlace.
+template <class Step>
+OP_RESULT_E StdNand::ForEachImageBlock(ImagePageInfo& info, uint32_t end, OP_RESULT_E failure, Step step) {
+  return ForEachSelectedBlock(info.firstBlock, end, BLOCK_LIST_PROGRAM, [&](uint32_t blk) {
+    const BlockPlace place = PlaceToWrite(blk);
+    return OnDutsWithPlace(info, blk, place, failure, [&] { return step(blk, place); });
+  });
+}
+
+// Runs step() on each die that holds the block, with the DUTs that have it there. A DUT on which it has no
+// place is left out, while the scheme serves it nothing but erased pages for the block; otherwise the
+// data would be lost, and the DUT fails. `failure` is the answer when the host then says stop.
+template <class Step>
+OP_RESULT_E StdNand::OnDutsWithPlace(ImagePageInfo& info, uint32_t blk, const BlockPlace& place,
+                                     OP_RESULT_E failure, Step step) {
+  if (FailDutsWithoutRoom(info, blk, place)) return failure;
+  return ForEachDie(place, [&] { return OnDutsInside(place, kEveryDut, step); });
+}
+
 // Runs step(blk, place) for each physical block, die by die, until one fails.
 template <class Step>
 OP_RESULT_E StdNand::ForEachPhysicalBlock(Step step) {

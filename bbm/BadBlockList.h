@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-// No physical block. Program and verify raise ERR_BLOCK_MAP for a page that would go there; erase, blank
-// check and read pass over it. The same holds for any block past the device's end.
+// No physical block: the block has no place on that DUT (BadBlockMgr::DutsWithoutPlace). The same holds
+// for any block past the device's end.
 inline constexpr uint32_t kNoBlock = 0xFFFFFFFF;
 
 struct BB_LIST_ENTRY {

@@ -350,16 +350,12 @@ void BadBlockMgr::MgrLogMsg(const char* msg, size_t buf_len) {
 
 // ---- Skipping ----
 
-PerDut<uint32_t> BadBlockMgr::SkipTranslate(uint32_t logical, uint32_t start, DutMask checked, Where where) {
-  return ForEachDut([&](Dut dut) {
-    const uint32_t phys = BadBlocks(dut).Skip(logical, start);
-    if (phys >= m_dev_blocks && HasDut(checked, dut)) Raise(ERR_BLOCK_MAP, nullptr, where);
-    return phys;
-  });
+PerDut<uint32_t> BadBlockMgr::SkipTranslate(uint32_t logical, uint32_t start) {
+  return ForEachDut([&](Dut dut) { return BadBlocks(dut).Skip(logical, start); });
 }
 
 PerDut<uint32_t> BadBlockMgr::BlockNumTranslate_Skip(uint32_t logical, uint32_t start) {
-  return SkipTranslate(logical, start, ActiveDUTMaskGet());
+  return SkipTranslate(logical, start);
 }
 
 // ---- Page data ----

@@ -128,8 +128,15 @@ class BadBlockMgr {
 
   // Reads the settings and raises when they, or the device, do not suit. An override calls this one too.
   virtual void Initialize();
-  // Each DUT's physical block, or kNoBlock. Only asked for blocks below one of the next two counts.
+  // Each DUT's physical block, or kNoBlock. Only asked for blocks below one of the next two counts. A block
+  // past the device's end has no place on that DUT: see DutsWithoutPlace.
   virtual PerDut<uint32_t> BlockNumTranslate(uint32_t logical) = 0;
+  // The DUTs on which BlockNumTranslate has put `logical` onto a block that is not its own to program: a
+  // bad block, or one that another selected block's data goes to. To these StdNand adds those where it
+  // lies past the device's end. Program and verify leave the block out on such a DUT while all that
+  // PageDataGet serves it there is erased, and fail the DUT (FailForNoRoom) when it is not; blank check
+  // leaves the block out. Read takes it from where BlockNumTranslate puts it, if that is on the device.
+  virtual DutMask DutsWithoutPlace(uint32_t /*logical*/) { return 0; }
   // The logical blocks for program, verify, blank check and erase through the scheme.
   virtual uint32_t NumBlocksProgGet() = 0;
   // The logical blocks for read, and for the verify of a read.
@@ -178,7 +185,7 @@ class BadBlockMgr {
   virtual uint32_t GetNumBlocksPreProg() { return 0; }
   virtual uint32_t GetPreProgBlock(uint32_t /*index*/, PerDut<uint32_t>& /*phys*/) { return kNoBlock; }
 
-  // SkipTranslate that raises for active DUTs only.
+  // SkipTranslate.
   virtual PerDut<uint32_t> BlockNumTranslate_Skip(uint32_t logical, uint32_t start);
   // Copies `count` bytes (0: a page), reversing each unit of `width` bits (0: the bus width). An empty
   // `dst` means in place. Raises ERR_GENERAL for another width than 8, 16 or 32, or a broken unit.
@@ -225,6 +232,10 @@ class BadBlockMgr {
   [[gnu::format(printf, 3, 4)]] static bool FailDut(Dut dut, uint16_t expected, const char* format, ...);
   // The same without a line.
   static bool ReportDut(Dut dut, uint16_t expected);
+  // Fails a socket on which image block `logical` has data but no place. True: the host said stop.
+  static bool FailForNoRoom(Dut dut, uint32_t logical) {
+    return FailDut(dut, 1, "No room for image block %d on Skt%d", logical, SocketOf(dut));
+  }
   // Posts a long text (of at most `buf_len` characters) in pieces that end at commas.
   static void MgrLogMsg(const char* msg, size_t buf_len);
 
@@ -235,9 +246,8 @@ class BadBlockMgr {
   BadBlockList BadBlocks(Dut dut) { return {m_bad_blk_list_p[dut].data(), m_bad_blk_listed[dut]}; }
   // Lists a block that the image must keep away from, however full the list is.
   void AddToBadBlocks(Dut dut, uint32_t blk);
-  // BadBlockList::Skip on every DUT. Raises ERR_BLOCK_MAP when a DUT of `checked` leaves the device.
-  PerDut<uint32_t> SkipTranslate(uint32_t logical, uint32_t start, DutMask checked,
-                                 Where where = Where::current());
+  // BadBlockList::Skip on every DUT; a DUT that it takes past the device's end has no place for the block.
+  PerDut<uint32_t> SkipTranslate(uint32_t logical, uint32_t start);
 
   // The page's place in the chunk. Raises ERR_BLOCK_MAP outside the image, the scheme's blocks or the chunk.
   Bytes ImagePage(uint32_t blk, uint32_t page, const ImagePageInfo& info);

@@ -32,7 +32,7 @@ class BBMgr_Oki_Data : public BadBlockMgr {
   uint32_t NumBlocksReadGet() override { return std::min(m_image_blocks, m_dev_blocks - ReadList().Count()); }
 
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override {
-    if (CurrentOperation() == HOST_OP_READ) return SkipTranslate(logical, 0, /*checked=*/0);
+    if (CurrentOperation() == HOST_OP_READ) return SkipTranslate(logical, 0);
     return ForEachDut([&](Dut dut) { return BlockNumTranslateProg(dut, logical); });
   }
 

@@ -19,11 +19,6 @@ bool CheckActiveDuts(Check check) {
   return stop;
 }
 
-// Fails a socket that has no good block of its own for image block `logical`. True: the host said stop.
-inline bool FailForNoRoom(Dut dut, uint32_t logical) {
-  return BadBlockMgr::FailDut(dut, 1, "No room for image block %d on Skt%d", logical, SocketOf(dut));
-}
-
 // Fails a socket whose bad blocks outgrow the table that lists them. True: the host said stop.
 inline bool FailForFullTable(Dut dut) {
   return BadBlockMgr::FailDut(dut, 1, "Too many bad blocks for the table on Skt%d", SocketOf(dut));

@@ -13,7 +13,6 @@ class BBMgr_Skip : public BadBlockMgr {
   uint32_t NumBlocksProgGet() override;
   uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
 
-  // Skips the bad blocks from `start` on. Raises ERR_BLOCK_MAP when any DUT, active or not, leaves the
-  // device.
+  // Skips the bad blocks from `start` on.
   virtual PerDut<uint32_t> BlockNumTranslate(uint32_t logical, uint32_t start);
 };

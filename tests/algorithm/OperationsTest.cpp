@@ -15,13 +15,16 @@ void ExpectOnlyFailure(Rig& rig, uint32_t socket, AlgorithmTypes::DEV_OP_E op, P
   ExpectStampedImage(rig, SocketsBut(socket));
 }
 
-// The stamped block lies on the device in socket 1 only: elsewhere it is unmapped or past the end.
-struct LosesABlock : StampingScheme {
-  using StampingScheme::StampingScheme;
+// Logical block 2 has a place of its own in socket 1 only. Socket 2 puts it past the device's end, socket 3
+// nowhere, and socket 4 onto block 11, which the scheme does not count as its own.
+struct LosesABlock : BBMgr_Skip {
+  static constexpr uint32_t kBlock = 2;
+  using BBMgr_Skip::BBMgr_Skip;
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override {
-    if (logical != kBlock) return StampingScheme::BlockNumTranslate(logical, 0);
-    return {kNoBlock, m_dev_blocks, 0x4000 + 1, kBlock};
+    if (logical != kBlock) return BBMgr_Skip::BlockNumTranslate(logical, 0);
+    return {m_dev_blocks - 1, kNoBlock, m_dev_blocks + 0x4000, kBlock};
   }
+  DutMask DutsWithoutPlace(uint32_t logical) override { return logical == kBlock ? DutBit(DutOf(4)) : 0; }
 };
 
 // ---- Erase ----
@@ -160,32 +163,47 @@ TEST_P(CoreFailures, AStopRequestEndsEachOperationBetweenBlocks) {
   EXPECT_THAT(programmer.host().reports(), IsEmpty());
 }
 
-TEST_P(CoreFailures, ABlockOutsideTheDeviceIsPassedOverOrRaises) {
-  Rig rig = RigFor<LosesABlock>(With({.layout = LAYOUT_ERASE_USING_BBM}, Tiny()));
-  rig.Fpga(Engine()).job().read_socket = 4;
-  sim::Programmer& programmer = Initialized(rig);
-  const sim::Socket used = {.presets = {{{2, 3}, 0, {0}}}};
-  const sim::Sockets sockets = {{1, used}, {2, used}, {3, used}, {4, used}};
+TEST_P(CoreFailures, ABlockWithoutAPlaceIsLeftOutWhileErasedAndFailsOnlyItsSocketOtherwise) {
+  constexpr uint32_t kBlock = LosesABlock::kBlock;
+  Rig rig = RigFor<LosesABlock>(Tiny());
+  rig.Fpga(Engine()).BlankImageBlocks({kBlock, kBlock});
+  Rig deselected = RigFor<LosesABlock>(Tiny());
+  deselected.Fpga(Engine()).BlankImageBlocks({kBlock, kBlock}).Deselect({{kBlock, kBlock}});
+  ASSERT_TRUE(rig.Passes());
+  ASSERT_TRUE(deselected.Passes());
+  EXPECT_TRUE(rig.HoldsSameAs(deselected));
 
-  RunCycle(rig, sockets, {Step::kErase, Step::kBlankCheck, Step::kRead});
-  EXPECT_TRUE(rig.Passes());
-  EXPECT_THAT(rig.Chip(1).history().erased, ElementsAre(0, 1, 2, 3, 4, 5, 6, 7, 8, 9));
+  // Blank check leaves socket 4's block 11 alone, and a read takes block 2 from there.
+  Rig checked = RigFor<LosesABlock>(Tiny());
+  checked.Fpga(Engine()).Steps({Step::kBlankCheck}).ThenRead(4).Preset(4, 11, 0, 0, Hex("12 34"));
+  EXPECT_TRUE(checked.Passes());
+  EXPECT_EQ(checked.ReadBack(kBlock, 0).Part(0, 2), Hex("12 34"));
+
+  Rig with_data = RigFor<LosesABlock>(Tiny());
+  with_data.Fpga(Engine());
+  EXPECT_TRUE(with_data.FailsOnly({2, 3, 4}));
+  EXPECT_TRUE(with_data.HoldsImage(1, 0, 0, 10));
   for (const uint32_t socket : {2, 3, 4}) {
-    EXPECT_THAT(rig.Chip(socket).history().erased, ElementsAre(0, 1, 3, 4, 5, 6, 7, 8, 9));
+    EXPECT_TRUE(with_data.Fails(socket, READ));
+    EXPECT_TRUE(with_data.Logged("No room for image block 2 on Skt" + std::to_string(socket)));
+    EXPECT_TRUE(with_data.HoldsImage(socket, 0, 0, kBlock));
+    EXPECT_EQ(with_data.Chip(socket).history().programmed.size(), kBlock * 4u);
   }
-  EXPECT_EQ(rig.ReadBack(2, 3), Erased(528));
 
-  for (const uint32_t socket : {2, 3, 4}) {
-    RunCycle(rig, {{1, {}}, {socket, {}}}, {Step::kProgram});
-    EXPECT_TRUE(rig.Raises(ERR_BLOCK_MAP));
-    EXPECT_EQ(rig.Chip(socket).history().programmed.size(), 2 * 4u);
-    EXPECT_EQ(programmer.fpga().Peek(fpga::kSwitchMasks), 0u);
-  }
-  RunCycle(rig, {{2, {.contents = rig.Chip(1).array()}}}, {Step::kVerify});
-  EXPECT_TRUE(rig.Raises(ERR_BLOCK_MAP));
+  Rig verified = RigFor<LosesABlock>(Tiny());
+  verified.Fpga(Engine()).Steps({Step::kVerify}).OnlySockets({1, 2});
+  for (const uint32_t socket : {1, 2}) verified.Socket(socket).contents = with_data.Chip(1).array();
+  EXPECT_TRUE(verified.FailsOnly({2}));
+  EXPECT_TRUE(verified.Logged("No room for image block 2 on Skt2"));
 
-  RunCycle(rig, {{1, {}}}, kWholeJob);
-  EXPECT_TRUE(rig.Passes()) << "an empty socket needs no place";
+  Rig stopped = RigFor<LosesABlock>(Tiny());
+  stopped.Fpga(Engine()).StopOnFailure().OnlySockets({2});
+  EXPECT_TRUE(stopped.EndsWith(RESULT_PROGRAM_FAILED));
+}
+
+TEST_P(CoreFailures, AnEmptySocketNeedsNoPlace) {
+  Rig rig = RigFor<LosesABlock>(Tiny());
+  EXPECT_TRUE(rig.Fpga(Engine()).OnlySockets({1}).Passes());
 }
 
 // ---- Blank check ----

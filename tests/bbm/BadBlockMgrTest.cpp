@@ -190,10 +190,9 @@ TEST_F(BadBlockMgrBase, SkippingCountsFromTheStartBlockInAnyOrder) {
   EXPECT_EQ(list.GoodDown(4, 4), kNoBlock);
   EXPECT_EQ(list.GoodUp(2, kNoBlock - 3), kNoBlock);
 
-  EXPECT_EQ(RaisedBy([&] { scheme.BlockNumTranslate_Skip(1020, 0); }), "40");
-  programmer.host().SocketStateSet(SKT_STATE_OFF, 4);
+  // Past the device's end the block has no place on that DUT alone; nothing raises.
   EXPECT_THAT(scheme.BlockNumTranslate_Skip(1020, 0), ElementsAre(1024, 1020, 1020, 1020));
-  EXPECT_EQ(RaisedBy([&] { scheme.BlockNumTranslate(1020); }), "40");
+  EXPECT_THAT(scheme.BlockNumTranslate(1021), ElementsAre(1025, 1021, 1021, 1021));
 }
 
 // ---- Page data ----

@@ -125,6 +125,97 @@ void CompareWithFreshJob(Rig& rig, Faults& faults) {
   ComparePassingSockets(rig, fresh, "a fresh job", faults);
 }
 
+// ---- What concerns one socket alone ----
+
+// The most bad blocks that the job allows a socket.
+uint32_t BadBlockLimit(const sim::Job& job) {
+  const auto setting = job.settings.find("BB: max allowed");
+  const uint32_t* const limit =
+      setting != job.settings.end() ? std::get_if<uint32_t>(&setting->second) : nullptr;
+  return limit != nullptr && *limit < job.device.blocks ? *limit : job.device.max_bad_blocks;
+}
+
+// The job with this socket alone, in each power cycle.
+sim::Job Alone(sim::Job job, uint32_t socket) {
+  const auto keep = [&](sim::Sockets& sockets) {
+    std::erase_if(sockets, [&](const auto& entry) { return entry.first != socket; });
+  };
+  keep(job.sockets);
+  for (sim::Sockets& earlier : job.earlier_sockets) keep(earlier);
+  if (job.read_socket != socket) std::erase(job.steps, Step::kRead);
+  return job;
+}
+
+size_t MostBadBlocks(const sim::Job& job, uint32_t socket) {
+  size_t most = job.sockets.at(socket).bad_blocks.size();
+  for (const sim::Sockets& earlier : job.earlier_sockets) {
+    if (const auto found = earlier.find(socket); found != earlier.end())
+      most = std::max(most, found->second.bad_blocks.size());
+  }
+  return most;
+}
+
+// Only what concerns every socket alike (a setting, the image, the host, an internal check) may end the job
+// with a raise. One socket's bad blocks, as many as the job allows, may fail that socket, but must leave
+// the others to go on.
+void CheckRaiseConcernsAll(Rig& rig, bool tell, Faults& faults) {
+  const sim::Job& job = rig.Run().job();
+  if (!rig.Run().raised() || job.sockets.size() < 2) return;
+  std::vector<uint32_t> going_on;
+  std::vector<std::pair<uint32_t, std::string>> raising;
+  for (const auto& [socket, unused] : job.sockets) {
+    Rig alone(Alone(job, socket));
+    Faults ignored;
+    RunAndCheck(alone, ignored);
+    if (!alone.Run().raised()) {
+      going_on.push_back(socket);
+    } else if (MostBadBlocks(job, socket) <= BadBlockLimit(job)) {
+      raising.emplace_back(socket, alone.Run().raised()->Describe());
+      if (tell) std::printf("---- socket %u alone ----\n%s", socket, alone.Story().c_str());
+    }
+  }
+  if (going_on.empty()) return;
+  if (raising.empty() && going_on.size() == job.sockets.size()) {
+    return faults.push_back("the sockets raise together, though each alone goes on: " +
+                            rig.Run().raised()->Describe());
+  }
+  for (const auto& [socket, raised] : raising) {
+    faults.push_back(
+        Print("socket %u alone raises, with no more bad blocks than allowed, while socket %u goes on: ",
+              socket, going_on.front()) +
+        raised);
+  }
+}
+
+// What a passing job has programmed reads back, from the socket with the most bad blocks.
+void CheckReadBack(Rig& rig, bool tell, Faults& faults) {
+  const sim::Job& job = rig.Run().job();
+  const bool programs = std::ranges::any_of(
+      job.steps, [](Step step) { return step == Step::kProgram || step == Step::kProgramVerify; });
+  if (!rig.Run().Passed() || !programs || job.sockets.empty()) return;
+  const auto most_bad = std::ranges::max_element(
+      job.sockets, {}, [](const auto& entry) { return entry.second.bad_blocks.size(); });
+  const uint32_t socket = most_bad->first;
+
+  sim::Job reading = job;
+  reading.earlier_sockets.clear();
+  reading.steps = {Step::kRead};
+  reading.read_socket = socket;
+  sim::Socket device = most_bad->second;
+  device.contents = rig.Chip(socket).array();
+  device.presets.clear();  // they are in the contents already
+  reading.sockets = {{socket, device}};
+  Rig read(reading);
+  Faults found;
+  RunAndCheck(read, found);
+  if (tell) std::printf("---- read of socket %u ----\n%s", socket, read.Story().c_str());
+  for (const std::string& fault : found) faults.push_back(fault + " (in the read)");
+  if (read.Run().Passed()) return;
+  const std::optional<sim::Raised>& raised = read.Run().raised();
+  faults.push_back(Print("a read of socket %u after the passing job does not pass: ", socket) +
+                   (raised ? raised->Describe() : FirstLine(read.Run().Verdicts())));
+}
+
 Ending RunCase(const KnownGoodJob& row, const Variation& variation, Random random, bool tell,
                Faults& faults) {
   const auto varied = [&] {
@@ -144,6 +235,8 @@ Ending RunCase(const KnownGoodJob& row, const Variation& variation, Random rando
     faults.push_back("the known-good job fails");
   if (FailedInACheck(programmer)) CheckWithProgramAlone(varied(), tell, faults);
   if (!programmer.job().earlier_sockets.empty()) CompareWithFreshJob(rig, faults);
+  CheckRaiseConcernsAll(rig, tell, faults);
+  CheckReadBack(rig, tell, faults);
   if (programmer.job().refuse_host_buffer != 0 && !programmer.cut_short()) {
     Rig unhindered = row.MakeRig();
     ComparePassingSockets(rig, unhindered, "the job that got its memory", faults);
