@@ -165,31 +165,37 @@ TEST_P(CoreFailures, AStopRequestEndsEachOperationBetweenBlocks) {
 
 TEST_P(CoreFailures, ABlockWithoutAPlaceIsLeftOutWhileErasedAndFailsOnlyItsSocketOtherwise) {
   constexpr uint32_t kBlock = LosesABlock::kBlock;
-  Rig rig = RigFor<LosesABlock>(Tiny());
-  rig.Fpga(Engine()).BlankImageBlocks({kBlock, kBlock});
-  Rig deselected = RigFor<LosesABlock>(Tiny());
-  deselected.Fpga(Engine()).BlankImageBlocks({kBlock, kBlock}).Deselect({{kBlock, kBlock}});
-  ASSERT_TRUE(rig.Passes());
-  ASSERT_TRUE(deselected.Passes());
-  EXPECT_TRUE(rig.HoldsSameAs(deselected));
+  sim::Device two_dies = Tiny();
+  two_dies.dies = {{0xB1, PIN_CE, 0, 2}, {0xB2, PIN_EXT1, 3, 11}};
+  for (const sim::Device& device : {Tiny(), two_dies}) {
+    SCOPED_TRACE(device.dies.size());
+    Rig rig = RigFor<LosesABlock>(device);
+    rig.Fpga(Engine()).BlankImageBlocks({kBlock, kBlock});
+    Rig deselected = RigFor<LosesABlock>(device);
+    deselected.Fpga(Engine()).BlankImageBlocks({kBlock, kBlock}).Deselect({{kBlock, kBlock}});
+    ASSERT_TRUE(rig.Passes());
+    ASSERT_TRUE(deselected.Passes());
+    EXPECT_TRUE(rig.HoldsSameAs(deselected));
 
-  // Blank check leaves socket 4's block 11 alone, and a read takes block 2 from there.
-  Rig checked = RigFor<LosesABlock>(Tiny());
-  checked.Fpga(Engine()).Steps({Step::kBlankCheck}).ThenRead(4).Preset(4, 11, 0, 0, Hex("12 34"));
-  EXPECT_TRUE(checked.Passes());
-  EXPECT_EQ(checked.ReadBack(kBlock, 0).Part(0, 2), Hex("12 34"));
+    // Blank check leaves socket 4's block 11 alone, and a read takes block 2 from there.
+    Rig checked = RigFor<LosesABlock>(device);
+    checked.Fpga(Engine()).Steps({Step::kBlankCheck}).ThenRead(4).Preset(4, 11, 0, 0, Hex("12 34"));
+    EXPECT_TRUE(checked.Passes());
+    EXPECT_EQ(checked.ReadBack(kBlock, 0).Part(0, 2), Hex("12 34"));
 
-  Rig with_data = RigFor<LosesABlock>(Tiny());
-  with_data.Fpga(Engine());
-  EXPECT_TRUE(with_data.FailsOnly({2, 3, 4}));
-  EXPECT_TRUE(with_data.HoldsImage(1, 0, 0, 10));
-  for (const uint32_t socket : {2, 3, 4}) {
-    EXPECT_TRUE(with_data.Fails(socket, READ));
-    EXPECT_TRUE(with_data.Logged("No room for image block 2 on Skt" + std::to_string(socket)));
-    EXPECT_TRUE(with_data.HoldsImage(socket, 0, 0, kBlock));
-    EXPECT_EQ(with_data.Chip(socket).history().programmed.size(), kBlock * 4u);
+    Rig with_data = RigFor<LosesABlock>(device);
+    with_data.Fpga(Engine());
+    EXPECT_TRUE(with_data.FailsOnly({2, 3, 4}));
+    EXPECT_TRUE(with_data.HoldsImage(1, 0, 0, 10));
+    for (const uint32_t socket : {2, 3, 4}) {
+      EXPECT_TRUE(with_data.Fails(socket, READ));
+      EXPECT_TRUE(with_data.Logged("No room for image block 2 on Skt" + std::to_string(socket)));
+      EXPECT_TRUE(with_data.HoldsImage(socket, 0, 0, kBlock));
+      EXPECT_EQ(with_data.Chip(socket).history().programmed.size(), kBlock * 4u);
+    }
   }
 
+  Rig with_data = RigFor<LosesABlock>(Tiny());
   Rig verified = RigFor<LosesABlock>(Tiny());
   verified.Fpga(Engine()).Steps({Step::kVerify}).OnlySockets({1, 2});
   for (const uint32_t socket : {1, 2}) verified.Socket(socket).contents = with_data.Chip(1).array();
