@@ -20,6 +20,25 @@ TEST_P(KnownGood, PassesAlikeOnBothFpgas) {
   for (const auto& entry : job.sockets) EXPECT_FALSE(standard.Chip(entry.first).history().programmed.empty());
 }
 
+// The socket with the most bad blocks reads back, on either FPGA, what the job has left in it.
+TEST_P(KnownGood, ReadsBackWhatItProgrammed) {
+  const KnownGoodJob& row = KnownGoodJobs::All()[GetParam()];
+  Rig job = row.MakeRig();
+  const std::vector<Step>& steps = job.job().steps;
+  if (std::ranges::count(steps, Step::kProgram) + std::ranges::count(steps, Step::kProgramVerify) == 0)
+    return;
+  ASSERT_TRUE(job.Passes());
+  const auto most_bad = std::ranges::max_element(
+      job.job().sockets, {}, [](const auto& entry) { return entry.second.bad_blocks.size(); });
+  const uint32_t socket = most_bad->first;
+  for (const sim::FpgaKind kind : {kStandardFpga, kAcceleratedFpga}) {
+    Rig read = row.MakeRig();
+    read.Fpga(kind).Steps({}).ThenRead(socket).OnlySockets({socket}).Carry(socket, job, socket);
+    read.job().earlier_sockets.clear();
+    EXPECT_TRUE(read.Passes()) << "socket " << socket;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Jobs, KnownGood, testing::Range<size_t>(0, KnownGoodJobs::All().size()),
                          [](const auto& row) { return KnownGoodJobs::NameOf(row.param); });
 

@@ -197,15 +197,13 @@ void CheckReadBack(Rig& rig, bool tell, Faults& faults) {
       job.sockets, {}, [](const auto& entry) { return entry.second.bad_blocks.size(); });
   const uint32_t socket = most_bad->first;
 
-  sim::Job reading = job;
-  reading.earlier_sockets.clear();
-  reading.steps = {Step::kRead};
-  reading.read_socket = socket;
-  sim::Socket device = most_bad->second;
-  device.contents = rig.Chip(socket).array();
-  device.presets.clear();  // they are in the contents already
-  reading.sockets = {{socket, device}};
-  Rig read(reading);
+  Rig read(job);
+  read.Steps({})
+      .ThenRead(socket)
+      .OnlySockets({socket})
+      .Carry(socket, rig, socket)
+      .job()
+      .earlier_sockets.clear();
   Faults found;
   RunAndCheck(read, found);
   if (tell) std::printf("---- read of socket %u ----\n%s", socket, read.Story().c_str());
