@@ -42,7 +42,8 @@ Reservoir PartitionOf(uint32_t start, uint32_t end) {
 }
 
 // Three fixed partitions, each with a reservoir at its end, behind a boot area that skips bad blocks. Logical
-// blocks have the numbers of physical ones; the first three of a reservoir stand for its special blocks.
+// blocks have the numbers of physical ones; the first three of a reservoir stand for its special blocks, and
+// the rest of it, which the replacements take, has no place for the image.
 class BBMgrXSR131 : public XsrScheme {
  public:
   BBMgrXSR131(const BB_SCHEME_PARAMS& params, uint32_t mark) : XsrScheme(params, mark, kDesign) {}
@@ -84,15 +85,27 @@ class BBMgrXSR131 : public XsrScheme {
       const BadBlockList bad = BadBlocks(dut);
       if (logical < BootBlocks()) return bad.Skip(logical);
       if (!partition.IsInRba(logical)) return bad.Replacement(logical);
-      return partition.SpecialBlock(bad, SpecialIndex(partition, logical));
+      if (!IsSpecialBlock(partition, logical)) return kNoBlock;
+      return partition.SpecialBlock(bad, logical - partition.m_usRBAStartNo);
     });
+  }
+
+  // A boot block that bad blocks push into partition 0 lies where one of its blocks does.
+  DutMask DutsWithoutPlace(uint32_t logical) override {
+    DutMask duts = 0;
+    if (logical >= BootBlocks()) return duts;
+    for (const Dut dut : kAllDuts) {
+      if (BadBlocks(dut).Skip(logical) >= BootBlocks()) duts |= DutBit(dut);
+    }
+    return duts;
   }
 
   PageData PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) override {
     RequirePage(blk, page);
     const uint32_t j = PartitionAt(blk);
-    if (!m_partitions[j].IsInRba(blk)) return XsrScheme::PageDataGet(blk, page, info);
-    return SpecialPage(SpecialIndex(m_partitions[j], blk), blk, page, info, j);
+    const Reservoir& partition = m_partitions[j];
+    if (!IsSpecialBlock(partition, blk)) return XsrScheme::PageDataGet(blk, page, info);
+    return SpecialPage(blk - partition.m_usRBAStartNo, blk, page, info, j);
   }
 
  private:
@@ -114,24 +127,25 @@ class BBMgrXSR131 : public XsrScheme {
     return partition.m_usRBAStartNo + kDesign.special.Count();
   }
 
-  static uint32_t SpecialIndex(const Reservoir& partition, uint32_t blk) {
-    if (blk >= SpecialBlocksEnd(partition)) Raise(ERR_BLOCK_MAP);
-    return blk - partition.m_usRBAStartNo;
+  static bool IsSpecialBlock(const Reservoir& partition, uint32_t blk) {
+    return partition.IsInRba(blk) && blk < SpecialBlocksEnd(partition);
   }
 
   bool CalculateReplacementBlks() {
     bool stop = false;
     for (const Dut dut : kAllDuts) {
       for (uint32_t j = 0; j < kPartitions; ++j) stop |= PreparePartition(dut, j);
-      stop |= CheckBootArea(dut);
     }
     return stop;
   }
 
+  // The lists are cut to all reservoirs together, so a single one can still be too small.
   bool PreparePartition(Dut dut, uint32_t j) {
     const Reservoir& partition = m_partitions[j];
     const BadBlockList bad = BadBlocks(dut);
-    if (!partition.CalculateReplacementBlks(bad)) Raise(ERR_CONFIG, "RBA table overflow");
+    if (!partition.CalculateReplacementBlks(bad)) {
+      return FailDut(dut, 1, "RBA table overflow in partition %d on DUT%d \n", j, dut + 1);
+    }
 
     const SectorSet sectors = BlankSectors(dut, j);
     const BlockRange user = partition.UnlockedArea();
@@ -160,16 +174,6 @@ class BBMgrXSR131 : public XsrScheme {
       sectors.PutCodes(EccGen_S);
       sectors.RepeatMapSpares();
     }
-  }
-
-  // The boot area has no blocks to spare, unless the job leaves its last ones out.
-  bool CheckBootArea(Dut dut) {
-    for (uint32_t blk = 0; blk < BootBlocks(); ++blk) {
-      if (IsSelected(blk) && BadBlocks(dut).Skip(blk) >= BootBlocks()) {
-        return FailDut(dut, 1, "Bad blocks push block %d into the first partition on DUT%d", blk, dut + 1);
-      }
-    }
-    return false;
   }
 
   std::array<Reservoir, kPartitions> m_partitions;

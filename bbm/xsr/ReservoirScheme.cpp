@@ -77,6 +77,11 @@ void ReservoirScheme::PutSpares(const SectorSet& sectors, PageForm form) const {
   }
 }
 
+bool ReservoirScheme::HasRoomFor(PageForm form) const {
+  const bool spares_fit = IsSmall(form) || m_mainarea_sz_bytes == kSectorsPerLargePage * kSectorMainBytes;
+  return spares_fit && XsrScheme::HasRoomFor(form);
+}
+
 PerDut<uint32_t> ReservoirScheme::BlockNumTranslate(uint32_t logical) {
   RequirePage(logical);
   return ForEachDut([&](Dut dut) {

@@ -48,6 +48,9 @@ class ReservoirScheme : public XsrScheme {
   // By default the addressed spares on small pages of an 8-bit bus, and elsewhere only the flag.
   virtual void PutSpares(const SectorSet& sectors, PageForm form) const;
 
+  // The large forms also want their spares right after four sectors: where a main area of 2048 bytes ends.
+  bool HasRoomFor(PageForm form) const override;
+
   virtual uint32_t SpecialBlock(BadBlockList bad, uint32_t k) const {
     return m_reservoir.SpecialBlock(bad, k);
   }

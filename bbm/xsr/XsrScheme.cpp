@@ -13,13 +13,18 @@ PageContent ContentOf(PagePlan plan, uint32_t k, uint32_t page) {
   return {};
 }
 
+[[noreturn]] void RefuseSpareArea(uint32_t main_words) {
+  dbgprintf("m_page_size = %d\n", main_words);
+  Raise(ERR_CONFIG, kNoSpareLayout);
+}
+
 PageForm FormOf(uint32_t main_words, uint32_t width) {
   switch (main_words) {
     case 256: Raise(ERR_CONFIG, kUnderDevelopment);
     case kSmallPageWords: return width == 8 ? PageForm::k512x8 : PageForm::k512x16;
     case 1024: return PageForm::k1024;
     case 2048: return PageForm::k2048;
-    default: dbgprintf("m_page_size = %d\n", main_words); Raise(ERR_CONFIG, kNoSpareLayout);
+    default: RefuseSpareArea(main_words);
   }
 }
 
@@ -33,7 +38,7 @@ void XsrScheme::TakeBuffers(uint32_t reservoirs) {
 
 PageForm XsrScheme::RequirePageForm() const {
   const PageForm form = FormOf(m_page_size, m_dev_width);
-  if (!m_design.plans.For(form).empty() && !HasRoomFor(form)) Raise(ERR_CONFIG, kNoSpareLayout);
+  if (!m_design.plans.For(form).empty() && !HasRoomFor(form)) RefuseSpareArea(m_page_size);
   return form;
 }
 

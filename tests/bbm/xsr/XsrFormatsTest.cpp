@@ -330,4 +330,19 @@ TEST(XsrThreePartitions, EachHasItsOwnReservoir) {
                                       Twice(Sector(Ascii("XSRPARTI") + Le32({0x11000, 1, 8, 1, 512, 499}))));
 }
 
+// Partition 0 spans blocks 4 to 1023, with special blocks 1001 to 1003 and replacements from 1003 on.
+TEST(XsrThreePartitions, AReadLeavesTheReservoirsRestErased) {
+  for (const sim::FpgaKind fpga : {kStandardFpga, kAcceleratedFpga}) {
+    Rig rig(0x4B, LargePage16(2060, 16, 200));
+    rig.Fpga(fpga).OnlySockets({2}).Bad(2, {100, 101}).SelectOnly({{0, 4}, {100, 101}}).ThenRead(2);
+    ASSERT_TRUE(rig.Passes());
+    EXPECT_TRUE(rig.HoldsImage(2, 1003, 100, 2));
+    EXPECT_EQ(rig.ReadBack(101, 0), rig.ImagePage(101, 0));
+    EXPECT_EQ(rig.ReadBack(1003, 0), rig.Page(2, 1023, 0));
+    EXPECT_EQ(rig.ReadBack(1004, 0), Erased(2112));
+    EXPECT_EQ(rig.ReadBack(2028, 15), Erased(2112));
+    EXPECT_EQ(rig.ReadBack(2025, 1), rig.Page(2, 2025, 1));
+  }
+}
+
 }  // namespace

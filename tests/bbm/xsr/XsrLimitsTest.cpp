@@ -74,6 +74,20 @@ TEST(XsrRefusals, Devices) {
   EXPECT_TRUE(Job(0x1C, WithImageBlocks(31)).Set(kLpcbLocation, 1).Raises(ERR_BLOCK_MAP));
 }
 
+// Their large pages are composed of 2048 main bytes and the spares behind them, which on 2048 words of a
+// 16-bit bus would still be main area.
+TEST(XsrRefusals, LargePagesOfTwiceTheSize) {
+  const sim::Device wide = Nand(32, 2, 2048, 64, 16);
+  for (const uint32_t id : {0x1C, 0x4D, 0x5F, 0x70, 0x84}) {
+    SCOPED_TRACE(testing::Message() << "scheme " << id);
+    Rig rig = Job(id, wide);
+    EXPECT_TRUE(rig.Raises(ERR_CONFIG, "Not defined spare area."));
+    EXPECT_TRUE(rig.Printed("m_page_size = 2048"));
+    EXPECT_TRUE(Job(id, Nand(32, 2, 2048, 64, 8)).Passes());
+  }
+  EXPECT_TRUE(Job(0x52, wide).Raises(ERR_CONFIG, "Under development."));
+}
+
 TEST(XsrLimits, AReservoirIsFilledToItsLastBlock) {
   Rig rig = Job(0x40);
   rig.Bad(2, RunOf(4, 8)).Bad(3, RunOf(4, 9));
@@ -130,17 +144,33 @@ Rig ThreePartitionJob(uint32_t blocks = 2060) {
   return rig;
 }
 
-TEST(XsrLimits, TheBootAreaMustNotGrowIntoPartition0) {
+// Socket 2's bad block 2 pushes boot block 3 onto block 4, the first of partition 0.
+TEST(XsrLimits, ABootBlockPushedIntoPartition0HasNoPlace) {
   Rig rig = ThreePartitionJob();
-  EXPECT_TRUE(rig.Bad(2, {2}).FailsOnly({2}));
-  ASSERT_TRUE(rig.Deselect({{3, 3}}).Steps({Step::kProgram}).Passes());
-  EXPECT_TRUE(rig.HoldsImage(2, 3, 2));
-  EXPECT_TRUE(rig.HoldsImage(2, 4, 4));
+  rig.Bad(2, {2}).Steps({Step::kProgram, Step::kVerify});
+  ASSERT_TRUE(rig.FailsOnly({2}));
+  EXPECT_TRUE(rig.Logged("No room for image block 3 on Skt2"));
+  EXPECT_TRUE(rig.HoldsImage(3, 0, 0, 5));
+
+  Rig deselected = ThreePartitionJob();
+  deselected.Bad(2, {2}).Deselect({{3, 3}}).Steps({Step::kProgram, Step::kVerify}).BlankImageBlocks({3, 3});
+  ASSERT_TRUE(deselected.Passes());
+  EXPECT_TRUE(deselected.HoldsImage(2, 3, 2));
+  EXPECT_TRUE(deselected.HoldsImage(2, 4, 4));
+  EXPECT_TRUE(rig.BlankImageBlocks({3, 3}).Passes());
+  EXPECT_TRUE(rig.HoldsSameAs(deselected));
 }
 
+// The lists are only cut to the three reservoirs together.
 TEST(XsrLimits, APartitionsReservoirCanOverflow) {
   EXPECT_TRUE(ThreePartitionJob().Bad(2, RunOf(10, 20)).Passes());
-  EXPECT_TRUE(ThreePartitionJob().Bad(2, RunOf(10, 21)).Raises(ERR_CONFIG, "RBA table overflow"));
+
+  Rig rig = ThreePartitionJob();
+  rig.Bad(2, RunOf(10, 21)).Bad(3, {10}).Steps({Step::kProgram});
+  ASSERT_TRUE(rig.FailsOnly({2}));
+  EXPECT_TRUE(rig.Logged("RBA table overflow in partition 0 on DUT3 "));
+  EXPECT_TRUE(rig.HoldsImage(3, 0, 0, 5));
+  EXPECT_TRUE(rig.StopOnFailure().Raises(ERR_GENERAL, "unexpected number or position of bad blocks"));
 }
 
 TEST(XsrLimits, EachPartitionMaps127BlocksWhereverTheyAreListed) {
