@@ -70,6 +70,7 @@ TEST(PanNoMap, ASocketThatUsesUpTheReserveFailsAlone) {
   EXPECT_TRUE(rig.HoldsImage(4, 5, 5, 2));
   EXPECT_TRUE(rig.HoldsImage(4, 100, 100));
   EXPECT_EQ(rig.ReadBack(5, 1), rig.ImagePage(5, 1));
+  EXPECT_TRUE(rig.Fpga(kAcceleratedFpga).FailsOnly({2}));
 }
 
 TEST(RbaKri, WritesTheWholeBlockTableAndTheMarker) {

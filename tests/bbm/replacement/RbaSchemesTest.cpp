@@ -115,6 +115,7 @@ TEST(Rba2, ABlockThatSkippingPushesIntoTheRbaIsLeftOutWhileItIsErased) {
   Rig deselected = Job(0x26, SmallPage8(48, 2), Areas(40, 8), 38);
   deselected.Bad(bad).Deselect({{38, 39}});
   EXPECT_TRUE(selected.HoldsSameAs(deselected));
+  EXPECT_TRUE(selected.Fpga(kAcceleratedFpga).HoldsSameAs(deselected));
 
   Rig with_data = Job(0x26, SmallPage8(48, 2), Areas(40, 8), 40);
   with_data.Bad(bad);
@@ -124,6 +125,7 @@ TEST(Rba2, ABlockThatSkippingPushesIntoTheRbaIsLeftOutWhileItIsErased) {
   EXPECT_TRUE(with_data.HoldsImage(2, 43, 5));
   EXPECT_TRUE(with_data.HoldsImage(2, 6, 6, 34));
   EXPECT_TRUE(with_data.HoldsImage(3, 0, 0, 40));
+  EXPECT_TRUE(with_data.Fpga(kAcceleratedFpga).FailsOnly({1}));
 }
 
 TEST(Rba2, SkipsNeitherTheMapNorIntoAnRbaInTheMiddle) {

@@ -177,6 +177,7 @@ TEST(Monahans, AReplacementPastTheDeviceIsNoPlace) {
   EXPECT_TRUE(with_data.Logged("No room for image block 5 on Skt1"));
   EXPECT_TRUE(with_data.HoldsImage(2, 4, 4, 2));
   EXPECT_TRUE(with_data.HoldsImage(3, 4, 4, 2));
+  EXPECT_TRUE(with_data.Fpga(kAcceleratedFpga).FailsOnly({1}));
 
   Rig erased = PoolJob(LargePage8(16, 24), 2);
   erased.Set(kPoolTop, 17).Bad(bad).SelectOnly({{0, 0}, {4, 5}}).BlankImageBlocks({5, 5}).ThenRead(1);
