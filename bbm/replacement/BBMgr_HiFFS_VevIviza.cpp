@@ -25,7 +25,7 @@ constexpr uint32_t kSpareBytesPerSector = 16;
 
 // Skips bad blocks among the first 456, and replaces those above from the top of the device down. The top
 // 329 blocks are the RBA, and its first two good ones both hold the table. Skipping has no room of its own:
-// it pushes the last of the 456 blocks out, so these must be deselected.
+// it pushes the last of the 456 blocks out, and leaves them without a place.
 class BBMgr_HiFFS_VevIviza : public RbaScheme {
  public:
   using RbaScheme::RbaScheme;
@@ -78,12 +78,7 @@ class BBMgr_HiFFS_VevIviza : public RbaScheme {
     EnterMapBlocks(bad);
     EnterReplacements(bad);
     for (uint32_t page = 0; page < kMapPages; ++page) ComposeMapPage(m_MapPageBuf.Page(dut, page), page);
-
-    bool stop = false;
-    for (uint32_t logical = 0; logical < kSkipBlocks; ++logical) {
-      if (Place(dut, logical) == kNoBlock && IsActive(dut)) stop |= FailIfSelected(dut, logical);
-    }
-    return stop;
+    return false;
   }
 
   uint32_t& EntryOf(uint32_t block) { return m_RBATbl[block - m_usRBAStartNo]; }

@@ -40,12 +40,17 @@ class BBMgr_Monahans : public RbaScheme {
     m_relocation_page.Take(m_page_sz_bytes, 1, "No Enough memory allocated\n");
   }
 
-  PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override {
-    const PerDut<uint32_t> phys = Replaced(logical);
-    for (const uint32_t block : phys) {
-      if (block >= m_dev_blocks && block != kNoBlock) Raise(ERR_BLOCK_MAP);
+  // A replacement that the pool's top has put past the device's end, or below block 0, is no place.
+  PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override { return Replaced(logical); }
+
+  // A replacement that a low pool has put onto a block that takes its own data.
+  DutMask DutsWithoutPlace(uint32_t logical) override {
+    DutMask duts = 0;
+    for (const Dut dut : kAllDuts) {
+      const uint32_t phys = BadBlocks(dut).Replacement(logical);
+      if (phys != logical && IsProgrammed(phys)) duts |= DutBit(dut);
     }
-    return phys;
+    return duts;
   }
 
   PageData PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) override {
@@ -89,11 +94,7 @@ class BBMgr_Monahans : public RbaScheme {
       const auto [block, replacement] = bad[j];
       PutRelocationEntry(page, order, j, block, block >= pool_start ? kNotRelocated : replacement);
     }
-
-    const bool loses_data = std::ranges::any_of(bad, [this](const BB_LIST_ENTRY& entry) {
-      return IsProgrammed(entry.bad_blk) && (entry.repl_blk == kNoBlock || IsProgrammed(entry.repl_blk));
-    });
-    return loses_data && IsActive(dut) && FailReserveTooSmall(dut, bad.Count());
+    return false;
   }
 
   bool IsProgrammed(uint32_t block) const { return block < m_usUserBlkAmount && IsSelected(block); }

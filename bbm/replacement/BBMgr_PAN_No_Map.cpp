@@ -53,10 +53,9 @@ class BBMgrPAN_No_Map : public RbaScheme {
         FailDut(dut, 1, "Too many bad blocks in SKT%d (%d bad blks)", SocketOf(dut), bad.Count());
 
     AssignReplacementsDown(bad, m_usRBAStartNo + m_usRBABlkAmount - 1);
-    for (const BB_LIST_ENTRY& entry : bad) {
-      if (entry.bad_blk < m_usRBAStartNo && !IsInRba(entry.repl_blk)) {
-        Raise(ERR_BLOCK_MAP, "Too many bad blocks in Device");
-      }
+    // The reserve runs out only on a socket that has just failed; the bad blocks left over have no place.
+    for (BB_LIST_ENTRY& entry : bad) {
+      if (!IsInRba(entry.repl_blk)) entry.repl_blk = kNoBlock;
     }
     return stop;
   }

@@ -6,7 +6,7 @@
 namespace {
 
 // Replaces bad blocks 0 to 18 from the RBA, and skips those above. Skipping has no room of its own: it pushes
-// the last user blocks out of their area, so these must be deselected.
+// the last user blocks out of their area, and leaves them without a place.
 class BBMgrRBA2 : public RbaWithMap {
  public:
   using RbaWithMap::RbaWithMap;
@@ -33,9 +33,6 @@ class BBMgrRBA2 : public RbaWithMap {
     }
     stop |= ReplaceFromRba(dut, kSetAside, kSkipStart);
     stop |= CheckMapTableSize(dut);
-    for (uint32_t logical = 0; logical < m_usUserBlkAmount; ++logical) {
-      if (Place(dut, logical) == kNoBlock && IsActive(dut)) stop |= FailIfSelected(dut, logical);
-    }
     ComposeMap(m_MapPageBuf.BlankPage(dut), BadBlocks(dut));
     return stop;
   }

@@ -140,9 +140,7 @@ class BBMgr_RBA_KRI : public RbaScheme {
       if (CheckArea(blk) == Area::kFixed && bad.Contains(blk)) {
         stop |= FailDut(dut, 0, "Blocks in Fixed Area is bad on DUT%d", dut + 1);
       }
-      const uint32_t phys = Place(dut, blk);
-      if (phys == kNoBlock) stop |= FailIfSelected(dut, blk);
-      PutLe16(m_table_pages.Page(dut, blk / kEntriesPerPage), 2 * (blk % kEntriesPerPage), phys);
+      PutLe16(m_table_pages.Page(dut, blk / kEntriesPerPage), 2 * (blk % kEntriesPerPage), Place(dut, blk));
     }
     return stop;
   }

@@ -17,6 +17,7 @@ class BBMgrRBA_No_Map : public RbaScheme {
     m_usUserBlkAmount = std::min(m_image_blocks, m_dev_blocks - m_max_bad_blocks);
     m_usRBAStartNo = m_usUserBlkAmount;
     m_usRBABlkAmount = m_dev_blocks - m_usRBAStartNo;
+    m_image_page.Take(m_page_sz_bytes);
   }
 
  private:
@@ -32,12 +33,23 @@ class BBMgrRBA_No_Map : public RbaScheme {
     return !sound && IsActive(dut) && FailReserveTooSmall(dut, bad.Count());
   }
 
-  bool HasDataToProgram(uint32_t block) const {
-    return block < m_usUserBlkAmount && IsSelected(block) && ImageBlockHasData(block);
+  bool HasDataToProgram(uint32_t block) {
+    return block < m_usUserBlkAmount && IsSelected(block) && HasImageData(block);
+  }
+
+  // Whether any byte of the image block is not 0xFF. The page comes into a buffer taken up front, so that a
+  // socket's bad blocks never decide whether host memory is asked for.
+  bool HasImageData(uint32_t block) {
+    for (uint32_t page = 0; page < m_pages_per_block; ++page) {
+      m_image_page.Fill(kErased);
+      ImageBytesGet(ImageOffset(block, page), m_image_page);  // what the image lacks stays erased
+      if (!IsErased(m_image_page)) return true;
+    }
+    return false;
   }
 
   // Leaves kNoBlock in the other entries.
-  void PlaceDataFromTop(BadBlockList bad) const {
+  void PlaceDataFromTop(BadBlockList bad) {
     uint32_t taken = 0;
     for (BB_LIST_ENTRY& entry : bad) {
       entry.repl_blk = HasDataToProgram(entry.bad_blk) ? bad.GoodDown(m_dev_blocks - 1, taken++) : kNoBlock;
@@ -52,6 +64,8 @@ class BBMgrRBA_No_Map : public RbaScheme {
       ++next;
     }
   }
+
+  HostArray<uint8_t> m_image_page;
 };
 
 }  // namespace

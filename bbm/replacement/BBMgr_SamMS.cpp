@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "bbm/DutPages.h"
 #include "bbm/Scheme.h"
 #include "bbm/ecc/Hamming.h"
@@ -31,6 +33,7 @@ class BBMgr_SamMS : public RbaScheme {
     m_pNextBlockPage.Take(m_page_sz_bytes);
     m_pBBFI.Take(m_page_sz_bytes, m_pages_per_block - 1);
     FetchFirstPage(0, m_pImagePage0);
+    RequireNothingPastTheBbfiPage();
   }
 
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override {
@@ -60,6 +63,20 @@ class BBMgr_SamMS : public RbaScheme {
     if (m_max_bad_blocks >= m_dev_blocks) Raise(ERR_GENERAL, "No blocks are left for the UBA area.");
     RequirePagesPerBlock(1 + DivideRoundingUp(TableWords(), m_page_size));
     if (FullTablePages() != 0) RequirePageSize(kEccSectorBytes, kCodeOffset + Ecc3{}.size());
+  }
+
+  // Of the last logical block, only the first page has a place: the last page of the block before. The
+  // image must hold nothing after it.
+  void RequireNothingPastTheBbfiPage() {
+    const uint64_t end = std::min<uint64_t>(ImageFileBytes(), ImageOffset(m_image_blocks));
+    for (uint64_t offset = ImageOffset(m_usUserBlkAmount - 1, 1); offset < end; offset += m_page_sz_bytes) {
+      Fill(m_pNextBlockPage, kErased);
+      ImageBytesGet(offset, m_pNextBlockPage);
+      if (IsErased(m_pNextBlockPage)) continue;
+      Raise(ERR_IMAGE_TOO_LARGE,
+            Format("The image has data past the first page of block %d, where the format has no room",
+                   m_usUserBlkAmount - 1));
+    }
   }
 
   void FetchFirstPage(uint32_t blk, Bytes page) const {

@@ -52,8 +52,3 @@ uint32_t RbaScheme::SkipWithin(Dut dut, uint32_t block, uint32_t start, uint32_t
   const uint32_t phys = BadBlocks(dut).Skip(block, start);
   return phys < end ? phys : kNoBlock;
 }
-
-bool RbaScheme::FailIfSelected(Dut dut, uint32_t logical) {
-  return IsSelected(logical) &&
-         FailDut(dut, 0, "Too Many bad blocks before block %d on DUT%d", logical, dut + 1);
-}

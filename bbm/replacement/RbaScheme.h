@@ -40,11 +40,9 @@ class RbaScheme : public BadBlockMgr, protected ReservedArea {
   // `block` on the DUTs where it is good, its replacement on the others.
   PerDut<uint32_t> Replaced(uint32_t block);
 
-  // Where a block lands that skips the bad blocks from `start` on; kNoBlock when it is pushed to `end`.
+  // Where a block lands that skips the bad blocks from `start` on; kNoBlock, which is no place, when it is
+  // pushed to `end`.
   uint32_t SkipWithin(Dut dut, uint32_t block, uint32_t start, uint32_t end);
-  // Fails the DUT if `logical`, which skipping has left without a block, is to be programmed. True: the host
-  // said stop.
-  static bool FailIfSelected(Dut dut, uint32_t logical);
 
   uint32_t m_usUserBlkAmount = 0;
 };

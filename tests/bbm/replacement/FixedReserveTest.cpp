@@ -55,9 +55,22 @@ TEST(PanNoMap, ReplacesFromTheTopOfItsArea) {
   EXPECT_TRUE(rig.HoldsImage(2, 991, 991));
   EXPECT_FALSE(rig.Selected(992));
   EXPECT_FALSE(rig.Selected(1029));
+}
 
-  const std::vector<uint32_t> reserve_used_up = RunOf(993, 31, {5, 6});
-  EXPECT_TRUE(rig.Bad(3, reserve_used_up).Raises(ERR_BLOCK_MAP, "Too many bad blocks in Device"));
+// 40 bad blocks are allowed, 32 fit the reserve.
+TEST(PanNoMap, ASocketThatUsesUpTheReserveFailsAlone) {
+  Rig rig(0x7F, kPanDevice);
+  rig.SelectOnly({{5, 6}, {100, 100}}).ThenRead(1);
+  rig.Bad(1, {5, 1023}).Bad(2, RunOf(993, 31, {5, 6})).Bad(3, {6});
+  ASSERT_TRUE(rig.FailsOnly({2}));
+  EXPECT_TRUE(rig.Logged("Too many bad blocks in SKT2 (33 bad blks)"));
+  EXPECT_TRUE(rig.HoldsImage(1, 1022, 5));
+  EXPECT_TRUE(rig.HoldsImage(1, 6, 6));
+  EXPECT_TRUE(rig.HoldsImage(3, 1023, 6));
+  EXPECT_TRUE(rig.HoldsImage(4, 5, 5, 2));
+  EXPECT_TRUE(rig.HoldsImage(4, 100, 100));
+  EXPECT_EQ(rig.ReadBack(5, 1), rig.ImagePage(5, 1));
+  EXPECT_TRUE(rig.Fpga(kAcceleratedFpga).FailsOnly({2}));
 }
 
 TEST(RbaKri, WritesTheWholeBlockTableAndTheMarker) {
@@ -84,12 +97,18 @@ TEST(RbaKri, WritesTheWholeBlockTableAndTheMarker) {
   EXPECT_TRUE(rig.HoldsImagePage(1, {0, 25}, {0, 25}));
 }
 
-TEST(RbaKri, LeavesABlockWithoutAPlaceUnread) {
-  Rig rig(0x4A, SmallPage8(2048, 2));
-  rig.OnlySockets({1}).Bad(1, {1600}).SelectOnly({{2015, 2015}}).ThenRead(1);
-  ASSERT_TRUE(rig.Passes());
-  EXPECT_EQ(rig.ReadBack(2015, 0), rig.ImagePage(2015, 0));
-  EXPECT_EQ(rig.ReadBack(2016, 0), Erased(528));
+TEST(RbaKri, LeavesABlockWithoutAPlaceOutWhileItIsErasedAndUnread) {
+  const auto job = [](std::vector<BlockRange> selected) {
+    Rig rig(0x4A, SmallPage8(2048, 2));
+    rig.OnlySockets({1}).Bad(1, {1600}).SelectOnly(std::move(selected)).BlankImageBlocks({2016, 2016});
+    return rig;
+  };
+  Rig selected = job({{2015, 2016}});
+  ASSERT_TRUE(selected.ThenRead(1).Passes());
+  EXPECT_EQ(selected.ReadBack(2015, 0), selected.ImagePage(2015, 0));
+  EXPECT_EQ(selected.ReadBack(2016, 0), Erased(528));
+  Rig deselected = job({{2015, 2015}});
+  EXPECT_TRUE(selected.HoldsSameAs(deselected));
 }
 
 TEST(RbaKri, FailsSocketsByArea) {
@@ -99,7 +118,7 @@ TEST(RbaKri, FailsSocketsByArea) {
   EXPECT_TRUE(rig.Logged("Bad block is in Boot Strap or Boot Loader area in socket 1 "));
   EXPECT_TRUE(rig.Logged("Blocks in Fixed Area is bad on DUT4"));
   EXPECT_TRUE(rig.Logged("Bad block is in Replace area in socket 2 "));
-  EXPECT_TRUE(rig.Logged("Too Many bad blocks before block 2016 on DUT2"));
+  EXPECT_TRUE(rig.Logged("No room for image block 2016 on Skt3"));
 
   rig.Bad({{1, {2047}}, {2, RunOf(32, 31)}, {3, RunOf(32, 30)}});
   EXPECT_TRUE(rig.FailsOnly({1, 2}));
@@ -133,11 +152,26 @@ TEST(Hiffs, WritesTheTableOfTheRbaIntoItsFirstTwoGoodBlocks) {
   EXPECT_TRUE(rig.IsErased(1, 471, 3));
 }
 
+TEST(Hiffs, LeavesABlockThatSkippingPushesOutOutWhileItIsErased) {
+  const auto job = [](std::vector<BlockRange> selected) {
+    Rig rig(0x4F, LargePage8(800, 2));
+    rig.Bad(1, {100}).SelectOnly(std::move(selected)).BlankImageBlocks({455, 455});
+    return rig;
+  };
+  Rig selected = job({{454, 455}});
+  ASSERT_TRUE(selected.ThenRead(1).Passes());
+  EXPECT_TRUE(selected.HoldsImage(1, 455, 454));
+  EXPECT_EQ(selected.ReadBack(454, 1), selected.ImagePage(454, 1));
+  EXPECT_EQ(selected.ReadBack(455, 0), Erased(2112));
+  Rig deselected = job({{454, 454}});
+  EXPECT_TRUE(selected.HoldsSameAs(deselected));
+}
+
 TEST(Hiffs, FailsASocketWithoutRoom) {
   Rig rig(0x4F, LargePage8(800, 2));
   rig.SelectOnly({{455, 456}}).Bad({{1, {455}}, {2, RunOf(472, 328)}, {3, RunOf(456, 327)}});
   EXPECT_TRUE(rig.FailsOnly({1, 2}));
-  EXPECT_TRUE(rig.Logged("Too Many bad blocks before block 455 on DUT4"));
+  EXPECT_TRUE(rig.Logged("No room for image block 455 on Skt1"));
   EXPECT_TRUE(rig.Logged("Reserved block array too small, need:328 blocks on DUT3 "));
   EXPECT_TRUE(rig.HoldsImage(3, 799, 456));
 }

@@ -100,6 +100,34 @@ TEST(Rba2, ReplacesUpToBlock18AndSkipsAbove) {
   EXPECT_EQ(rig.ReadBack(999, 0), Erased(528));  // not the map
 }
 
+TEST(Rba2, ABlockThatSkippingPushesIntoTheRbaIsLeftOutWhileItIsErased) {
+  // 40 user blocks below the RBA. Socket 1 skips two bad blocks, which leaves logical 38 and 39 no place.
+  const BadBlocksBySocket bad = {{1, {20, 25}}, {2, {5}}};
+  Rig selected = Job(0x26, SmallPage8(48, 2), Areas(40, 8), 38);
+  selected.Bad(bad).ThenRead(1);
+  ASSERT_TRUE(selected.Passes());
+  EXPECT_TRUE(selected.HoldsImage(1, 21, 20, 4));
+  EXPECT_TRUE(selected.HoldsImage(1, 26, 24, 14));
+  EXPECT_TRUE(selected.HoldsImage(2, 43, 5));
+  EXPECT_EQ(selected.ReadBack(37, 1), selected.ImagePage(37, 1));
+  EXPECT_EQ(selected.ReadBack(38, 0), Erased(528));
+
+  Rig deselected = Job(0x26, SmallPage8(48, 2), Areas(40, 8), 38);
+  deselected.Bad(bad).Deselect({{38, 39}});
+  EXPECT_TRUE(selected.HoldsSameAs(deselected));
+  EXPECT_TRUE(selected.Fpga(kAcceleratedFpga).HoldsSameAs(deselected));
+
+  Rig with_data = Job(0x26, SmallPage8(48, 2), Areas(40, 8), 40);
+  with_data.Bad(bad);
+  ASSERT_TRUE(with_data.FailsOnly({1}));
+  EXPECT_TRUE(with_data.Logged("No room for image block 38 on Skt1"));
+  EXPECT_TRUE(with_data.HoldsImage(2, 0, 0, 5));
+  EXPECT_TRUE(with_data.HoldsImage(2, 43, 5));
+  EXPECT_TRUE(with_data.HoldsImage(2, 6, 6, 34));
+  EXPECT_TRUE(with_data.HoldsImage(3, 0, 0, 40));
+  EXPECT_TRUE(with_data.Fpga(kAcceleratedFpga).FailsOnly({1}));
+}
+
 TEST(Rba2, SkipsNeitherTheMapNorIntoAnRbaInTheMiddle) {
   Rig rig = Job(0x26, SmallPage8(48, 2), Areas(30, 6), 42);
   rig.Bad(1, {20}).Deselect({{29, 29}, {41, 41}});
@@ -111,6 +139,7 @@ TEST(Rba2, SkipsNeitherTheMapNorIntoAnRbaInTheMiddle) {
   for (const uint32_t deselected : {29, 41}) {
     rig.SelectOnly({{0, 47}}).Deselect({{deselected, deselected}});
     EXPECT_TRUE(rig.FailsOnly({1}));
+    EXPECT_TRUE(rig.Logged("No room for image block " + std::to_string(70 - deselected) + " on Skt1"));
   }
 }
 
@@ -190,7 +219,6 @@ TEST(RbaSchemes, FailOnlyTheSocketThatDoesNotFit) {
       {0x02, Areas(200, 8), {201}, {200, 201}, "Both blocks for map table are bad on DUT4"},
       {0x26, Areas(200, 8), {201}, {200}, "Blocks for map table are bad on DUT4"},
       {0x43, Areas(200, 8), {203}, {202}, "blocks for map table or OS are bad on DUT4"},
-      {0x26, Areas(200, 8), {18}, {19}, "Too Many bad blocks before block 199 on DUT4"},
       // A bad block inside the RBA counts twice.
       {0x02, Areas(200, 6), {1, 2, 3}, {1, 2, 205}, kReserve},
       {0x43, Areas(200, 5), {1, 2}, {1, 2, 3}, kReserve},

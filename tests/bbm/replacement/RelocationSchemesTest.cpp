@@ -7,8 +7,25 @@ constexpr char kPoolTop[] = "MON: Next Block of Reserved Area";
 constexpr char kTableSize[] = "Bad Block Table Size";
 constexpr char kMaskSize[] = "Bit Mask Table Size";
 
+// Erases the image from page 1 of the BBFI block on, which the format has no room for. The BBFI block is the
+// last logical block, below one reserve block for each bad block allowed; it is found as the job runs, on
+// whatever device and limit it has.
+void EraseWhatTheBbfiBlockHasNoRoomFor(Rig& rig) {
+  rig.job().image.writers.push_back([](const sim::Job& job, ::Bytes file) {
+    const sim::Device& device = job.device;
+    const auto setting = job.settings.find("BB: max allowed");
+    const uint32_t* const limit =
+        setting != job.settings.end() ? std::get_if<uint32_t>(&setting->second) : nullptr;
+    const uint32_t reserve = limit != nullptr && *limit < device.blocks ? *limit : device.max_bad_blocks;
+    if (reserve >= device.blocks) return;
+    const uint64_t bbfi_block = device.blocks - reserve - 1;
+    const uint64_t start = (bbfi_block * device.pages_per_block + 1) * device.PageBytes();
+    if (start < file.size()) std::ranges::fill(file.subspan(static_cast<size_t>(start)), kErased);
+  });
+}
+
 const KnownGoodJobs kJobs({
-    {.id = 0x10, .device = SmallPage16(32, 4)},
+    {.id = 0x10, .device = SmallPage16(32, 4), .prepare = EraseWhatTheBbfiBlockHasNoRoomFor},
     {.id = 0x4E,
      .device = LargePage16(132, 64),
      .bad = {{1, {1, 131}}, {3, {1, 2}}, {4, {9}}},
@@ -34,6 +51,7 @@ sim::Device WithImageBlocks(sim::Device device, uint32_t blocks) {
 
 TEST(Bbfi, TheImageLiesOnePageEarlyBeforeATableOfAllBlocks) {
   Rig rig(0x10, SmallPage16(300, 4, 8));
+  EraseWhatTheBbfiBlockHasNoRoomFor(rig);
   rig.SelectOnly({{0, 5}, {290, 299}}).ChunkBlocks(3).PatchImage(0, 0, 512 + 6, Hex("01 02 03 04 05 06"));
   ASSERT_TRUE(rig.Bad(1, {5, 254, 298}).Bad(2, {299}).AfterOtherDevices({{1, {7, 299}}}).Passes());
   EXPECT_TRUE(rig.HoldsImagePage(1, {0, 0}, {0, 1}));
@@ -54,9 +72,39 @@ TEST(Bbfi, TheImageLiesOnePageEarlyBeforeATableOfAllBlocks) {
 
 TEST(Bbfi, ACountThatReachesTheLimitFailsTheSocket) {
   Rig rig(0x10, SmallPage16(32, 2));
+  EraseWhatTheBbfiBlockHasNoRoomFor(rig);
   ASSERT_TRUE(
       rig.Bad(1, {1, 2, 3}).Bad(2, {1, 2, 3, 4}).Bad(3, {1, 2, 30}).Bad(4, {1, 28}).FailsOnly({2, 3}));
   EXPECT_TRUE(rig.Logged("Number of bad blocks exceeds maximum on dut3"));
+}
+
+TEST(Bbfi, RefusesAnImageWithDataWhereTheFormatHasNoRoom) {
+  // 28 logical blocks: the file ends with the first page of the BBFI block.
+  Rig cut(0x10, SmallPage16(32, 4));
+  cut.ImageFileBytes((27 * 4 + 1) * 528);
+  ASSERT_TRUE(cut.Bad(1, {5}).ThenRead(1).Passes());
+  EXPECT_TRUE(cut.HoldsImagePage(1, {26, 3}, {27, 0}));
+  EXPECT_TRUE(cut.HoldsImagePage(1, {31, 0}, {0, 0}));
+  EXPECT_EQ(cut.ReadBack(5, 0), cut.Page(1, 30, 0));
+
+  Rig erased(0x10, SmallPage16(32, 4));
+  erased.Bad(1, {5}).BlankImagePage(27, 1).BlankImagePage(27, 2).BlankImagePage(27, 3);
+  erased.BlankImageBlocks({28, 31});
+  EXPECT_TRUE(erased.HoldsSameAs(cut));
+
+  struct Case {
+    uint32_t block, page;
+    bool refused;
+  };
+  for (const Case c : {Case{27, 0, false}, {27, 1, true}, {27, 3, true}, {28, 0, true}, {31, 3, true}}) {
+    Rig rig(0x10, SmallPage16(32, 4));
+    rig.BlankImage().PatchImage(c.block, c.page, 100, {0x00});
+    if (c.refused) {
+      EXPECT_TRUE(rig.Raises(ERR_IMAGE_TOO_LARGE, "past the first page of block 27")) << c.block << c.page;
+    } else {
+      EXPECT_TRUE(rig.Passes());
+    }
+  }
 }
 
 TEST(Bbfi, Refusals) {
@@ -111,14 +159,35 @@ TEST(Monahans, ALowPoolServesOnlyWhereTheImageLeavesRoom) {
   Rig rig = PoolJob(LargePage8(16, 24), 2);
   rig.Set(kPoolTop, 10).SelectOnly({{0, 0}, {4, 5}, {8, 8}, {14, 15}});
   ASSERT_TRUE(rig.Bad(1, {5, 10}).Bad(2, {4, 5}).Bad(3, {1, 2, 3}).FailsOnly({2, 3}));
-  EXPECT_TRUE(rig.Logged("Reserved block array too small, need:2 blocks on DUT3 "));
+  EXPECT_TRUE(rig.Logged("No room for image block 5 on Skt2"));  // its replacement is block 8
   EXPECT_TRUE(rig.Logged("Found too many bad blocks: 3, on DUT3, max allowed is 2 "));
   EXPECT_TRUE(rig.HoldsImage(1, 9, 5));
   EXPECT_EQ(rig.Bytes(1, 0, 23, 0, 12), Le16({0x524E, 2, 5, 9, 10, 0xFFFF}));
   EXPECT_FALSE(rig.Selected(14));
 
   EXPECT_TRUE(PoolJob(LargePage8(16, 24), 2).Set(kPoolTop, 0).Bad(1, {5}).FailsOnly({1}));
-  EXPECT_TRUE(PoolJob(LargePage8(16, 24), 2).Set(kPoolTop, 17).Bad(1, {5}).Raises(ERR_BLOCK_MAP));
+}
+
+// Its first replacement would be block 16, of 16.
+TEST(Monahans, AReplacementPastTheDeviceIsNoPlace) {
+  const BadBlocksBySocket bad = {{1, {5}}, {2, {15}}};
+  Rig with_data = PoolJob(LargePage8(16, 24), 2);
+  with_data.Set(kPoolTop, 17).Bad(bad).SelectOnly({{0, 0}, {4, 5}}).ImageBlocks(6);
+  ASSERT_TRUE(with_data.FailsOnly({1}));
+  EXPECT_TRUE(with_data.Logged("No room for image block 5 on Skt1"));
+  EXPECT_TRUE(with_data.HoldsImage(2, 4, 4, 2));
+  EXPECT_TRUE(with_data.HoldsImage(3, 4, 4, 2));
+  EXPECT_TRUE(with_data.Fpga(kAcceleratedFpga).FailsOnly({1}));
+
+  Rig erased = PoolJob(LargePage8(16, 24), 2);
+  erased.Set(kPoolTop, 17).Bad(bad).SelectOnly({{0, 0}, {4, 5}}).BlankImageBlocks({5, 5}).ThenRead(1);
+  ASSERT_TRUE(erased.Passes());
+  EXPECT_EQ(erased.ReadBack(5, 0), Erased(2112));
+  EXPECT_EQ(erased.ReadBack(4, 0), erased.ImagePage(4, 0));
+
+  Rig deselected = PoolJob(LargePage8(16, 24), 2);
+  deselected.Set(kPoolTop, 17).Bad(bad).SelectOnly({{0, 0}, {4, 4}}).BlankImageBlocks({5, 5});
+  EXPECT_TRUE(erased.HoldsSameAs(deselected));
 }
 
 TEST(Monahans, Refusals) {
