@@ -21,6 +21,11 @@ class BBMgr_4_Blk_Skip : public BBMgr_Skip {
     ImageBytesGet(0, magic);
     if (GetBe32(magic, 0) != SettingOr(m_Table_Magic, 0)) Raise(ERR_GENERAL, "Magic Number mismatch");
     m_TableBlocks = SettingOr(m_Logical_Block, 0);
+    // The first block is placed before any page data tells whether to shift, so with the shift on it would
+    // stay where it is while its data moves. The blocks of the table never shift.
+    if (m_TableBlocks == 0 && HostAsksForTheShift()) {
+      Raise(ERR_GENERAL, "The shift needs a partition table of at least one block");
+    }
     ReadNeededGoodArea();
 
     m_spare_area_type = SPARE_AREA_ENABLED;
@@ -79,6 +84,15 @@ class BBMgr_4_Blk_Skip : public BBMgr_Skip {
   static constexpr uint32_t m_DataStartBlock = 20;
   static constexpr uint32_t kGroupBlocks = 4;
   static constexpr uint32_t kShiftOn = 1;
+
+  // The host tells in every chunk of the image; its first chunk is asked for, and then given again.
+  static bool HostAsksForTheShift() {
+    ImagePageInfo chunk;
+    Host().ImageChunkSelect(0);
+    Host().ImageChunkGet(&chunk);
+    Host().ImageChunkSelect(0);
+    return chunk.hostHalf22 == kShiftOn;
+  }
 
   // Groups start at multiples of the table's size, wherever such a group holds the bad block.
   uint32_t GroupStart(uint32_t blk) const {

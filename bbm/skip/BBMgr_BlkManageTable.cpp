@@ -29,18 +29,21 @@ class BBMgr_BMTSkip : public SkipWithBlockMap {
     return ForEachDut(
         [&](Dut dut) { return reading || !BadBlocks(dut).Contains(logical) ? logical : kNoBlock; });
   }
+  // The blocks that the map does not reach are put onto its last block.
+  DutMask DutsWithoutPlace(uint32_t logical) override {
+    return logical >= kMappedBlocks && !IsTable(logical) ? kAllDutsMask : 0;
+  }
   uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
 
   PageData PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) override {
     const ConstBytes image = ImagePage(blk, page, info);
-    if (blk < kFirstTable) return PageData::Gang(image);
-    if (blk > kSecondTable) {
-      if (!IsErased(image)) Raise(ERR_BLOCK_MAP, "The image has data beyond block 4095");
-      return PageData::None();
-    }
+    // Beyond the tables no socket has a place for anything.
+    if (blk > kSecondTable && !IsErased(image)) Raise(ERR_BLOCK_MAP, "The image has data beyond block 4095");
+    if (!IsTable(blk)) return PageData::Gang(image);
 
     dbgprintf("block table - blk = %d, page = %d\n", blk, page);
     PageData data = SkipWithBlockMap::PageDataGet(blk, page, info);
+    // One good copy of the table is enough, so a bad one loses nothing.
     for (const Dut dut : kAllDuts) {
       if (!BadBlocks(dut).Contains(blk)) continue;
       data.mode = DATA_MODE_SET;

@@ -22,14 +22,6 @@ class BBMgr_RAZURI2 : public SkipWithBlockMap {
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override { return m_pMapTable.Translate(logical); }
   uint32_t NumBlocksProgGet() override { return std::min(m_image_blocks, m_dev_blocks); }
 
-  // A read takes no notice of the selection, and so comes to the dropped blocks too.
-  Bytes PageDataGetRead(uint32_t blk, uint32_t page, ImagePageInfo& info) override {
-    uint16_t dut_number = 0;
-    Board().ActiveReadDUTGet(&dut_number);
-    if (BlockNumTranslate(blk)[dut_number - 1] == kNoBlock) return {};
-    return SkipWithBlockMap::PageDataGetRead(blk, page, info);
-  }
-
   bool BadBlocksReadNotify() override {
     m_dropped.PutBack();
     if (SkipWithBlockMap::BadBlocksReadNotify()) return true;

@@ -27,7 +27,7 @@ class BBMgr_SkipBBTable : public SkipWithOwnPages {
       Raise(ERR_GENERAL, "The boot table needs a main area of 512 to 1000 bytes");
     }
     RequireRoom(m_spare_sz_bytes, 2 * sizeof(Ecc3), "the ECC");
-    // The translation would raise too, but a program run never comes to a logical block beyond the device.
+    // No socket could hold the table.
     if (m_dev_blocks <= kTableBlock) Raise(ERR_BLOCK_MAP, "The device has no block 500 for the boot table");
   }
 

@@ -19,6 +19,7 @@ class BBMgr_Skip_LinuxFS : public SkipWithOwnPages {
     RequireRoom(m_mainarea_sz_bytes, kEccSectorBytes, "a sector of 512 bytes");
     RequireRoom(m_spare_sz_bytes, kLinuxSpareEccBytes, "the ECC");
     RequireRoom(m_pages_per_block * SlotsPerPage(), kHeaderSlots + m_dev_blocks, "the bad block table");
+    if (m_dev_blocks <= kSecondBlock) Raise(ERR_GENERAL, "The bad block table needs more than 57 blocks");
   }
 
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override {

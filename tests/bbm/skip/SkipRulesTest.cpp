@@ -192,22 +192,43 @@ TEST(SkipAreas, ThePrivateAreaEndsTheImage) {
   EXPECT_TRUE(rig.Set(kPrivateBlocks, 12).HoldsImage(1, 12, 11));
 }
 
-TEST(SkipAreas, OnlyAnActiveSocketEndsTheJobByLeavingTheDevice) {
+// Bad blocks that push the image past the device's end cost their socket alone, and only where data is lost.
+TEST(SkipAreas, ASocketThatTheImageOverrunsFailsAlone) {
   const struct {
     uint32_t id;
     sim::Device device;
-    std::vector<uint32_t> failing;
-    std::vector<uint32_t> passing;
+    std::vector<uint32_t> failing;  // at power-up
+    std::vector<uint32_t> overrun;
+    BlockRange lost;
+    uint32_t first_lost_at;  // on a socket without bad blocks
   } cases[] = {
-      {0x53, SmallPage8(16, 2), {1}, {2}},
-      {0x35, SmallPage8(16, 2, 2), {3, 4, 5}, {3, 4}},
-      {0x12, SmallPage8(16, 2, 2), {4, 9}, {4}},
+      {0x53, SmallPage8(16, 2), {1}, {2}, {15, 15}, 15},
+      {0x35, SmallPage8(16, 2, 2), {3, 4, 5}, {3, 4}, {13, 13}, 14},
+      {0x12, SmallPage8(16, 2, 2), {4, 9}, {4}, {12, 13}, 12},
   };
   for (const auto& c : cases) {
-    Rig rig(c.id, c.device);
-    rig.Set(kMagic, kImageMagic);
-    EXPECT_TRUE(rig.Bad(1, c.failing).FailsOnly({1})) << "ID " << c.id;
-    EXPECT_TRUE(rig.Bad(1, c.passing).Raises(ERR_BLOCK_MAP)) << "ID " << c.id;
+    for (const sim::FpgaKind fpga : {kStandardFpga, kAcceleratedFpga}) {
+      Rig rig(c.id, c.device);
+      rig.Fpga(fpga).Set(kMagic, kImageMagic);
+      EXPECT_TRUE(rig.Bad(1, c.failing).FailsOnly({1})) << "ID " << c.id;
+      ASSERT_TRUE(rig.Bad(1, c.overrun).FailsOnly({1})) << "ID " << c.id;
+      EXPECT_TRUE(rig.Fails(1, READ));
+      EXPECT_TRUE(rig.Logged(Format("No room for image block %d on Skt1", c.lost.first).c_str()));
+      EXPECT_TRUE(rig.HoldsImage(2, c.first_lost_at, c.lost.first));
+
+      // Erased, the blocks that have no room are left out as if deselected.
+      const auto overrun_by_blanks = [&](std::vector<BlockRange> deselected) {
+        Rig blank(c.id, c.device);
+        blank.Fpga(fpga).Set(kMagic, kImageMagic).Bad(1, c.overrun).BlankImageBlocks(c.lost);
+        blank.Deselect(deselected);
+        return blank;
+      };
+      Rig selected = overrun_by_blanks({});
+      Rig deselected = overrun_by_blanks({c.lost});
+      ASSERT_TRUE(selected.Passes()) << "ID " << c.id;
+      ASSERT_TRUE(deselected.Passes()) << "ID " << c.id;
+      EXPECT_TRUE(selected.HoldsSameAs(deselected)) << "ID " << c.id;
+    }
   }
 }
 
@@ -291,6 +312,21 @@ TEST(SkipGroups, TheShiftLeavesOutTheBlocksBetweenTableAndData) {
   // A table that reaches into the data leaves nothing out.
   ASSERT_TRUE(rig.SelectOnly({{0, 47}}).Set(kTableBlocks, 24).Passes());
   EXPECT_TRUE(rig.HoldsImage(2, 0, 0, 44));
+}
+
+TEST(SkipGroups, TheShiftNeedsATableOfOneBlockOrMore) {
+  for (const sim::FpgaKind fpga : {kStandardFpga, kAcceleratedFpga}) {
+    Rig rig = GroupsOfFour(0, SmallPage8(48, 2, 4));
+    rig.Fpga(fpga).SelectOnly({{0, 23}}).Bad(1, {5});
+    ASSERT_TRUE(rig.Passes());
+    EXPECT_TRUE(rig.HoldsImage(1, 8, 4, 20));
+
+    rig.job().host_half_22 = 1;
+    EXPECT_TRUE(rig.Raises(ERR_GENERAL, "The shift needs a partition table of at least one block"));
+    ASSERT_TRUE(rig.Set(kTableBlocks, 1).Passes());
+    EXPECT_TRUE(rig.HoldsImage(1, 0, 0));
+    EXPECT_TRUE(rig.HoldsImage(1, 24, 20, 23));
+  }
 }
 
 TEST(SkipGroups, ASocketWithoutItsPrimaryAreaStartsWithTheData) {

@@ -74,6 +74,7 @@ TEST(SkipTables, RefuseWhatDoesNotSuit) {
       {0x0A, LargePage16(16, 2), boot, "main area of 512 to 1000 bytes"},
       {0x0D, SmallPage8(254, 2), {}, "no room for the bad block table"},
       {0x0D, Nand(64, 2, 256, 8, 8), {}, "no room for a sector"},
+      {0x0D, SmallPage8(57, 2), {}, "The bad block table needs more than 57 blocks"},
       {0x27, SmallPage8(200, 16, 126), {}, "no room for the bad block list"},
       {0x29, ForImageOf(17, small), {}, "Image blks exceed device blks"},
       {0x2D, SmallPage8(4095, 2), {}, "4096 blocks and 512 main words"},
@@ -209,7 +210,11 @@ TEST(SkipBootTable, NeedsAReserveAndAGoodBlockForTheTable) {
   ASSERT_TRUE(rig.FailsOnly({1}));
   EXPECT_EQ(LinesWith(rig, "Reserved block array too small, too many bad blocks, need:2 blocks on DUT4 "),
             498);
-  EXPECT_TRUE(rig.Set(kBootBlocks, 10).Raises(ERR_BLOCK_MAP));
+  // Without a good block from 500 on, the table is lost on that socket alone.
+  ASSERT_TRUE(rig.Set(kBootBlocks, 10).FailsOnly({1}));
+  EXPECT_TRUE(rig.Fails(1, READ));
+  EXPECT_TRUE(rig.Logged("No room for image block 500 on Skt1"));
+  EXPECT_EQ(rig.Main(2, 500, 0), Le16({0, 1, 2, 3, 4, 5, 6, 8, 9, 10}).PaddedTo(512));
 
   Rig small(0x0A, SmallPage8(500, 2));
   EXPECT_TRUE(small.Set(kBootBlocks, 10).Steps({Step::kProgram}).Raises(ERR_BLOCK_MAP, "no block 500"));
@@ -285,14 +290,23 @@ TEST(SkipBmt, EachGoodTableBlockHoldsTheMap) {
 }
 
 TEST(SkipBmt, NeedsRoomForTheImageAndForOneTable) {
-  Rig rig(0x2D, SmallPage8(4097, 2, 100));
-  rig.Bad(1, RunOf(10, 94)).Bad(2, RunOf(10, 95)).Bad(3, {4094, 4095}).SelectOnly({{3999, 4096}});
-  rig.Steps({Step::kProgram, Step::kVerify});
+  const auto job = [](BlockRange selected) {
+    Rig rig(0x2D, SmallPage8(4097, 2, 100));
+    rig.Bad(1, RunOf(10, 94)).Bad(2, RunOf(10, 95)).Bad(3, {4094, 4095}).SelectOnly({{3999, 4095}, selected});
+    rig.Steps({Step::kProgram, Step::kVerify});
+    return rig;
+  };
+  Rig rig = job({4096, 4096});
   EXPECT_TRUE(rig.Raises(ERR_BLOCK_MAP, "data beyond block 4095"));
   ASSERT_TRUE(rig.BlankImageBlocks({4096, 4096}).FailsOnly({2, 3}));
   EXPECT_TRUE(rig.Logged("translated error blk = 3999, skt = 2 "));
   EXPECT_TRUE(rig.Logged("Blocks for map table are bad on DUT2"));
   EXPECT_TRUE(rig.HoldsImage(1, 4093, 3999));
+
+  // Erased, the block beyond the tables is left out as if deselected.
+  Rig deselected = job({4095, 4095});
+  ASSERT_TRUE(deselected.BlankImageBlocks({4096, 4096}).FailsOnly({2, 3}));
+  EXPECT_TRUE(rig.HoldsSameAs(deselected));
 }
 
 // ---- Lists in block 0 ----
