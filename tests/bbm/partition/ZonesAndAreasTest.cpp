@@ -336,10 +336,11 @@ Rig& UnplacedJob(Rig& rig, const Unplaced& row) {
   return UseOnly(rig, {{row.logical - 1, row.logical}}).Set(row.settings).Bad(1, row.bad);
 }
 
+// On the standard FPGA, while the next test has the accelerated one.
 TEST(UnplacedBlocks, DataFailsOnlyItsSocket) {
   for (const Unplaced& row : kUnplaced) {
     Rig rig(row.id, row.device);
-    UnplacedJob(rig, row).FillImageBlocks({row.image, row.image});
+    UnplacedJob(rig, row).FillImageBlocks({row.image, row.image}).Fpga(kStandardFpga);
     EXPECT_TRUE(rig.FailsOnly({1})) << std::hex << row.id;
     EXPECT_TRUE(rig.Logged(sim::Print("No room for image block %u on Skt1", row.logical))) << row.id;
     for (const uint32_t socket : {2, 3, 4}) {
@@ -382,13 +383,15 @@ TEST(UnplacedBlocks, AReadPassesOverThem) {
       {0x20, SmallPage8(8192, 2, 100), {8186}, {8185, 8190}, 8191},
   };
   for (const auto& [id, device, bad, used, unplaced, settings] : kCases) {
-    const uint32_t image = id == 0x1E ? used.last + 1 : used.last;
-    Rig rig(id, device);
-    UseOnly(rig, {used}).FillImageBlocks({used.first, image}).Set(settings).Bad(1, bad).ThenRead(1);
-    ASSERT_TRUE(rig.Passes()) << std::hex << id;
-    EXPECT_TRUE(rig.HoldsImage(1, unplaced, image)) << id;
-    EXPECT_EQ(rig.ReadBack(used.last, 0), rig.ImagePage(image, 0)) << id;
-    EXPECT_EQ(rig.ReadBack(unplaced, 0), Erased(device.PageBytes())) << id;
+    for (const sim::FpgaKind fpga : {kAcceleratedFpga, kStandardFpga}) {
+      const uint32_t image = id == 0x1E ? used.last + 1 : used.last;
+      Rig rig(id, device);
+      UseOnly(rig, {used}).FillImageBlocks({used.first, image}).Set(settings).Bad(1, bad).Fpga(fpga);
+      ASSERT_TRUE(rig.ThenRead(1).Passes()) << std::hex << id;
+      EXPECT_TRUE(rig.HoldsImage(1, unplaced, image)) << id;
+      EXPECT_EQ(rig.ReadBack(used.last, 0), rig.ImagePage(image, 0)) << id;
+      EXPECT_EQ(rig.ReadBack(unplaced, 0), Erased(device.PageBytes())) << id;
+    }
   }
 }
 
