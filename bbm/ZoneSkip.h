@@ -14,7 +14,7 @@ class ZoneSkip : public BadBlockMgr {
  public:
   // Raises ERR_GENERAL for a device without a whole zone.
   void Initialize() override;
-  // Raises ERR_BLOCK_MAP when an active DUT leaves the device.
+  // A block that the bad blocks push past the device's end has no place on that DUT.
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override;
   uint32_t NumBlocksProgGet() override;
   uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }

@@ -13,6 +13,11 @@ void AreaSkipWithTable::Initialize() {
   }
 }
 
+PerDut<uint32_t> AreaSkipWithTable::BlockNumTranslate(uint32_t logical) {
+  const Area& partition = m_partitions.Of(logical);
+  return partition.IsPadding(logical) ? SameOnAllDuts(logical) : PlaceInside(partition, logical);
+}
+
 BadBlockMgr::PageData AreaSkipWithTable::PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) {
   const PageData image = AreaSkip::PageDataGet(blk, page, info);
   return blk == m_format.block && page == 0 ? m_pBBTable.Serve() : image;

@@ -5,11 +5,14 @@
 #include "bbm/DutPages.h"
 #include "bbm/partition/AreaSkip.h"
 
-// Four partitions, and behind them a block whose page 0 lists the socket's bad blocks.
+// Four partitions, and behind them a block whose page 0 lists the socket's bad blocks. A padding block stays
+// where it is; the others skip inside their partition, and the table and what follows it up to the device's
+// end.
 class AreaSkipWithTable : public AreaSkip {
  public:
   // Raises ERR_GENERAL when the image exceeds the device, or the logical blocks end before the table's.
   void Initialize() override;
+  PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override;
   PageData PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) override;
 
  protected:
@@ -18,11 +21,15 @@ class AreaSkipWithTable : public AreaSkip {
     uint32_t slots;  // the entries for which there is room in front of the trailer's usual place
   };
 
-  AreaSkipWithTable(const BB_SCHEME_PARAMS& params, uint32_t mark_offset, TableFormat format)
-      : AreaSkip(params, mark_offset), m_format(format) {}
+  // The last partition starts at the table's block and ends with the device.
+  AreaSkipWithTable(const BB_SCHEME_PARAMS& params, uint32_t mark_offset, TableFormat format,
+                    AreaTable partitions)
+      : AreaSkip(params, mark_offset), m_partitions(partitions), m_format(format) {}
 
   // Composes and returns the socket's table page. Raises ERR_GENERAL when the list does not fit the page.
   Bytes BadBlkTableGen(Dut dut);
+
+  const AreaTable m_partitions;
 
  private:
   const TableFormat m_format;

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "bbm/BadBlockList.h"
+#include "include/Dut.h"
 #include "include/Host.h"
 
 // The blocks from `first` to `end` - 1. Those from `padding` on hold no image data: they take up what bad
@@ -21,6 +22,20 @@ struct Area {
   uint32_t CountOf(BadBlockList bad) const { return bad.CountIn(first, end); }
   // Where the bad blocks push a logical block, be it out of the area.
   uint32_t Place(uint32_t logical, BadBlockList bad) const { return bad.Skip(logical, first); }
+  // The same, but kNoBlock for a block that they push out of it: it has no place there.
+  uint32_t PlaceInside(uint32_t logical, BadBlockList bad) const {
+    const uint32_t phys = Place(logical, bad);
+    return phys < end ? phys : kNoBlock;
+  }
+  // The DUTs whose bad blocks, `bad_blocks(dut)`, push a logical block out of the area.
+  template <class BadBlocksOf>
+  DutMask PushedOut(uint32_t logical, BadBlocksOf bad_blocks) const {
+    DutMask duts = 0;
+    for (const Dut dut : kAllDuts) {
+      if (Place(logical, bad_blocks(dut)) >= end) duts |= DutBit(dut);
+    }
+    return duts;
+  }
   // The first logical block that they push out of it.
   uint32_t RoomEnd(BadBlockList bad) const { return end - CountOf(bad); }
   // Does not commit.

@@ -3,7 +3,8 @@
 
 namespace {
 
-// Seven areas with padding. A socket is failed only when one of its blocks turns out to have no room.
+// Seven areas with padding, and no limit on the bad blocks of each: a block that they push out of its area
+// has no place on that socket.
 class BBMgr_7Partition_Skip : public AreaSkip {
  public:
   using AreaSkip::AreaSkip;
@@ -17,11 +18,9 @@ class BBMgr_7Partition_Skip : public AreaSkip {
   }
 
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override {
-    return ForEachDut([&](Dut dut) {
-      if (!m_areas.IsPadding(logical)) return PlaceOrFailDut(m_areas.Of(logical), logical, dut);
-      LogPaddingTranslated(logical);
-      return logical;
-    });
+    if (!m_areas.IsPadding(logical)) return PlaceInside(m_areas.Of(logical), logical);
+    LogPaddingTranslated(logical);
+    return SameOnAllDuts(logical);
   }
 
  private:

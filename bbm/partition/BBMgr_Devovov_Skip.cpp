@@ -33,7 +33,6 @@ class BBMgr_Devovov_Skip : public AreaSkip {
   bool BadBlocksReadNotify() override {
     if (AreaSkip::BadBlocksReadNotify()) return true;
     for (const Area& partition : m_partitions) {
-      if (!IsLast(partition)) RequireRoom(partition);
       for (uint32_t block = partition.padding; block < partition.end; ++block) {
         SelectBlock(block, TakesImageBlock(partition, block), BLOCK_LIST_ERASE);
       }
@@ -41,13 +40,15 @@ class BBMgr_Devovov_Skip : public AreaSkip {
     return false;
   }
 
+  // The tail of a partition has no logical blocks of its own, and one that the bad blocks push into the next
+  // partition has no place. Only the last partition skips on to the device's end.
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override {
     const Area& partition = m_partitions.Of(logical);
-    if (IsLast(partition) || !partition.IsPadding(logical)) {
+    if (IsLast(partition)) {
       return ForEachDut([&](Dut dut) { return partition.Place(logical, BadBlocks(dut)); });
     }
-    if (NeedsPlace(logical)) Raise(ERR_GENERAL, kPaddingTranslated);
-    return SameOnAllDuts(kNoBlock);
+    if (partition.IsPadding(logical)) return SameOnAllDuts(kNoBlock);
+    return PlaceInside(partition, logical);
   }
 
  private:
@@ -64,13 +65,6 @@ class BBMgr_Devovov_Skip : public AreaSkip {
   }
 
   static bool IsLast(const Area& partition) { return partition.end == m_PartLimit[2]; }
-
-  void RequireRoom(const Area& partition) {
-    for (const Dut dut : kAllDuts) {
-      if (!IsActive(dut) || partition.padding <= partition.RoomEnd(BadBlocks(dut))) continue;
-      Raise(ERR_GENERAL, "Device Block in block map exceeds device FS start.");
-    }
-  }
 
   // Whether bad blocks push an image block onto this physical one on some socket.
   bool TakesImageBlock(const Area& partition, uint32_t block) {

@@ -1,45 +1,37 @@
 #include <algorithm>
 
-#include "bbm/DroppedBlocks.h"
 #include "bbm/Scheme.h"
 #include "bbm/partition/AreaSkip.h"
 
 namespace {
 
 // Seven partitions without padding, which leave out the image's first block and the device's last. Each bad
-// block leaves one of its partition's last logical blocks without room: a blank one is dropped for all
-// sockets, and one with data fails the socket.
-//
-// The erase selection stays whole, since every good block of a partition takes some logical block.
+// block leaves one of its partition's last logical blocks without a place on that socket.
 class BBMgr_Npartition_Skip : public AreaSkip {
  public:
   using AreaSkip::AreaSkip;
 
   void Initialize() override {
     AreaSkip::Initialize();
-    m_dropped.Take(m_dev_blocks);
     m_fetched_page.Take(m_page_sz_bytes);
   }
 
   uint32_t NumBlocksProgGet() override { return m_dev_blocks - 1; }
 
   bool BadBlocksReadNotify() override {
-    m_dropped.PutBack();
     if (AreaSkip::BadBlocksReadNotify()) return true;
     bool stop = false;
     for (const Dut dut : kAllDuts) stop |= CheckBlock0(dut);
-    return stop || MapBlocks();
+    return stop;
   }
 
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override {
-    const Area partition = OnDevice(m_partitions.Of(logical));
-    return ForEachDut([&](Dut dut) {
-      const uint32_t phys = partition.Place(logical, BadBlocks(dut));
-      if (phys < partition.end) return phys;
-      if (!IsActive(dut) || !NeedsPlace(logical)) return kNoBlock;
+    const PerDut<uint32_t> phys = PlaceInside(OnDevice(m_partitions.Of(logical)), logical);
+    for (const Dut dut : kAllDuts) {
+      if (phys[dut] != kNoBlock || !IsActive(dut)) continue;
       Log("bad block %d in padding sector is called%d", dut + 1, logical);
-      Raise(ERR_GENERAL, kPaddingTranslated);
-    });
+    }
+    return phys;
   }
 
   PageData PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) override {
@@ -62,31 +54,7 @@ class BBMgr_Npartition_Skip : public AreaSkip {
     return partition;
   }
 
-  // True: the host said stop.
-  bool MapBlocks() {
-    bool stop = false;
-    for (const Dut dut : kAllDuts) {
-      for (uint32_t index = 0; index < m_partitions.size() && IsActive(dut); ++index) {
-        if (DropBlocksWithoutRoom(OnDevice(m_partitions[index]), dut)) continue;
-        stop |= FailDut(dut, 1, "Not enough blocks in partition %d on DUT%d \n", index, SocketOf(dut));
-      }
-    }
-    Host().BlockSelCommit();
-    return stop;
-  }
-
-  // False when one of them has data.
-  bool DropBlocksWithoutRoom(const Area& partition, Dut dut) {
-    const uint32_t end = std::min(partition.end, NumBlocksProgGet());
-    for (uint32_t logical = partition.RoomEnd(BadBlocks(dut)); logical < end; ++logical) {
-      if (IsSelected(logical) && ImageBlockHasData(ImageBlockOf(logical))) return false;
-      m_dropped.Drop(logical);
-    }
-    return true;
-  }
-
   const AreaTable m_partitions = AreaTable::Adjoining(m_PartStart, m_dev_blocks - 1);
-  DroppedBlocks m_dropped;
   HostArray<uint8_t> m_fetched_page;
 };
 

@@ -3,7 +3,7 @@
 
 namespace {
 
-// Zones with padding. A socket is failed when one of its image blocks turns out to have no room.
+// Zones with padding. A block that the bad blocks push out of its zone has no place on that socket.
 class BBMgr_RAZURI1 : public PaddedZoneSkip {
  public:
   using PaddedZoneSkip::PaddedZoneSkip;
@@ -20,11 +20,7 @@ class BBMgr_RAZURI1 : public PaddedZoneSkip {
   }
 
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override {
-    const Area zone = ZoneAround(logical);
-    return ForEachDut([&](Dut dut) {
-      return zone.IsPadding(logical) ? zone.Place(logical, BadBlocks(dut))
-                                     : PlaceOrFailDut(zone, logical, dut);
-    });
+    return PlaceInside(ZoneAround(logical), logical);
   }
 
  private:

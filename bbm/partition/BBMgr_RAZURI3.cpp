@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 
 #include "bbm/DroppedBlocks.h"
 #include "bbm/Scheme.h"
@@ -9,7 +8,8 @@
 namespace {
 
 // Zones with padding, and a system area at the device's end, which must be free of bad blocks and is written
-// block for block. The last whole zone has its padding in front of the system area instead of at its end.
+// block for block. The last whole zone has its padding in front of the system area instead of at its end, so
+// the blocks that its bad blocks push to the zone's end may run into others.
 class BBMgr_RAZURI3 : public PaddedZoneSkip {
  public:
   using PaddedZoneSkip::PaddedZoneSkip;
@@ -29,17 +29,26 @@ class BBMgr_RAZURI3 : public PaddedZoneSkip {
         if (entry.bad_blk >= m_SysBlk) stop |= FailDut(dut, 0, "system block is bad on DUT%d", dut + 1);
       }
       stop |= CheckBadBlockCount(dut);
-      if (IsActive(dut)) stop |= CheckRoom(dut);
     }
     return stop;
   }
 
+  // A block that the bad blocks push out of its zone has no place.
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override {
-    return ForEachDut([&](Dut dut) {
-      const uint32_t phys = Place(logical, BadBlocks(dut));
-      if (phys >= ZoneAround(logical).end && IsActive(dut)) Raise(ERR_BLOCK_MAP, kAreaOverflow);
-      return phys;
-    });
+    if (StaysInPlace(logical)) return SameOnAllDuts(logical);
+    return PlaceInside(ZoneAround(logical), logical);
+  }
+
+  // A block that stays in place may be bad; one that is pushed may run into one that stays, and is selected.
+  DutMask DutsWithoutPlace(uint32_t logical) override {
+    DutMask duts = 0;
+    for (const Dut dut : kAllDuts) {
+      const BadBlockList bad = BadBlocks(dut);
+      const uint32_t phys = StaysInPlace(logical) ? logical : ZoneAround(logical).Place(logical, bad);
+      const bool taken = phys != logical && StaysInPlace(phys) && IsSelected(phys);
+      if (taken || bad.Contains(phys)) duts |= DutBit(dut);
+    }
+    return duts;
   }
 
  private:
@@ -72,30 +81,6 @@ class BBMgr_RAZURI3 : public PaddedZoneSkip {
 
   bool StaysInPlace(uint32_t logical) const {
     return logical >= m_SysBlk || logical % kZoneBlocks > kZoneImageBlocks;
-  }
-
-  uint32_t Place(uint32_t logical, BadBlockList bad) const {
-    return StaysInPlace(logical) ? logical : ZoneAround(logical).Place(logical, bad);
-  }
-
-  // A block that stays in place may be bad, or in the way of one that is pushed there.
-  bool LosesData(uint32_t logical, uint32_t phys, BadBlockList bad) const {
-    if (phys == logical) return bad.Contains(phys) && ImageBlockHasData(logical);
-    return StaysInPlace(phys) && IsSelected(phys) && (ImageBlockHasData(logical) || ImageBlockHasData(phys));
-  }
-
-  // Fails the socket when it would lose data, unless a translation is going to end the job anyway. True: the
-  // host said stop.
-  bool CheckRoom(Dut dut) {
-    const BadBlockList bad = BadBlocks(dut);
-    std::optional<uint32_t> lost;
-    for (uint32_t logical = 0; logical < std::min(m_SysBlk, m_dev_blocks); ++logical) {
-      if (!IsSelected(logical)) continue;
-      const uint32_t phys = Place(logical, bad);
-      if (phys >= std::min(ZoneAround(logical).end, m_dev_blocks)) return false;
-      if (!lost && LosesData(logical, phys, bad)) lost = logical;
-    }
-    return lost && FailDut(dut, 1, "No good block is left for block %d on DUT%d", *lost, dut + 1);
   }
 
   uint32_t m_SysBlk = 0;

@@ -7,12 +7,16 @@
 
 namespace {
 
-// The partitions end in padding, and the table page has check codes. A block that bad blocks push out of its
-// partition ends the job.
+// The partitions end in padding, and the table page has check codes.
 class BBMgr_Skip_BBM1 : public AreaSkipWithTable {
  public:
   BBMgr_Skip_BBM1(const BB_SCHEME_PARAMS& params, uint32_t mark_offset)
-      : AreaSkipWithTable(params, mark_offset, kTable) {}
+      : AreaSkipWithTable(params, mark_offset, kTable,
+                          {{0, 15, 16},
+                           {16, 133, 144},
+                           {144, 8118, 8168},
+                           {8168, 8183, kTable.block},
+                           {kTable.block, params.dev_blocks, params.dev_blocks}}) {}
   ~BBMgr_Skip_BBM1() override { dbgprintf("BBMgr_Skip_BBM1: dtor\n"); }
 
   void Initialize() override {
@@ -27,16 +31,6 @@ class BBMgr_Skip_BBM1 : public AreaSkipWithTable {
     if (AreaSkipWithTable::BadBlocksReadNotify()) return true;
     for (const Dut dut : kAllDuts) SetSpareAreaValues(BadBlkTableGen(dut));
     return false;
-  }
-
-  PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override {
-    const Area& partition = m_partitions.Of(logical);
-    if (partition.IsPadding(logical)) return SameOnAllDuts(logical);
-    return ForEachDut([&](Dut dut) {
-      const uint32_t phys = partition.Place(logical, BadBlocks(dut));
-      if (phys >= partition.end) Raise(ERR_BLOCK_MAP, kAreaOverflow);
-      return phys;
-    });
   }
 
  private:
@@ -60,14 +54,6 @@ class BBMgr_Skip_BBM1 : public AreaSkipWithTable {
     PutBytes(SpareArea(page), kFirstCodeAt, Ecc256(page, kOrder));
     PutBytes(SpareArea(page), kSecondCodeAt, Ecc256(page.subspan(kEccHalfSectorBytes), kOrder));
   }
-
-  const AreaTable m_partitions = {
-      {0, 15, 16},
-      {16, 133, 144},
-      {144, 8118, 8168},
-      {8168, 8183, kTable.block},
-      {kTable.block, m_dev_blocks, m_dev_blocks},
-  };
 };
 
 }  // namespace

@@ -72,11 +72,16 @@ class BBMgr_Ziv_Skip : public BBMgr_Skip {
     }
     // The second driver counts bad blocks from its first logical number on, which lies in the first driver.
     const uint32_t second = kDrivers[0].logical_bmt + 1;
-    const PerDut<uint32_t> phys = logical < second ? BlockNumTranslate_Skip(logical, 0)
-                                                   : BlockNumTranslate_Skip(logical + HalfLimit(), second);
+    const uint32_t unskipped = logical < second ? logical : logical + HalfLimit();
+    PerDut<uint32_t> phys = BlockNumTranslate_Skip(unskipped, logical < second ? 0 : second);
+    // Where the limit alone puts a block onto a table, it does so on every socket; where bad blocks do, the
+    // block has no place on that one.
     for (const Dut dut : kAllDuts) {
-      if (!IsBmtBlock(phys[dut]) || !IsActive(dut)) continue;
-      Raise(ERR_BLOCK_MAP, Format("Block %d would overwrite the table in block %d", logical, phys[dut]));
+      if (!IsBmtBlock(phys[dut])) continue;
+      if (phys[dut] == unskipped && IsActive(dut)) {
+        Raise(ERR_BLOCK_MAP, Format("Block %d would overwrite the table in block %d", logical, phys[dut]));
+      }
+      phys[dut] = kNoBlock;
     }
     return phys;
   }

@@ -78,13 +78,14 @@ class BBMgr_ZoveMP : public AreaSkip {
     return in_tokens > m_dwTokensMaxBB && fail(in_tokens, "tokens");
   }
 
-  // What is read for a block of a reserve: the highest block that is good on every socket.
+  // What is read for a block of a reserve: the highest block behind the logical ones that is good on every
+  // socket that is still on. Without one, the reserve has no place.
   uint32_t StandInBlock() {
     for (uint32_t end = m_dev_blocks; end > NumBlocksProgGet(); --end) {
-      const auto lists_it = [&](Dut dut) { return BadBlocks(dut).Contains(end - 1); };
+      const auto lists_it = [&](Dut dut) { return IsActive(dut) && BadBlocks(dut).Contains(end - 1); };
       if (std::ranges::none_of(kAllDuts, lists_it)) return end - 1;
     }
-    Raise(ERR_GENERAL, "Too many BadBlocks ERROR: Please use another chip to load!");
+    return kNoBlock;
   }
 
   uint32_t m_dwBootCodeMaxBB = 0;

@@ -38,8 +38,12 @@ bool FourAreaSkip::CheckAreas(Dut dut) {
 PerDut<uint32_t> FourAreaSkip::BlockNumTranslate(uint32_t logical) {
   if (m_areas.IsPadding(logical)) {
     LogPaddingTranslated(logical);
-    Raise(ERR_BLOCK_MAP, kAreaOverflow);
+    return SameOnAllDuts(kNoBlock);
   }
   const Area& area = m_areas.Of(logical);
   return ForEachDut([&](Dut dut) { return std::min(area.Place(logical, BadBlocks(dut)), area.end - 1); });
+}
+
+DutMask FourAreaSkip::DutsWithoutPlace(uint32_t logical) {
+  return m_areas.IsPadding(logical) ? 0 : PushedOut(m_areas.Of(logical), logical);
 }

@@ -9,8 +9,10 @@
 class FourAreaSkip : public AreaSkip {
  public:
   bool BadBlocksReadNotify() override;
-  // Raises ERR_BLOCK_MAP for a padding block.
+  // A padding block has no place. A block that an area's bad blocks push out of it, on a socket that has
+  // failed for them, is clamped onto the area's last block.
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override;
+  DutMask DutsWithoutPlace(uint32_t logical) override;
 
  protected:
   // The large areas meet at block `boundary`.

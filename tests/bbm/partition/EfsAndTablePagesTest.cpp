@@ -209,8 +209,6 @@ TEST(TwoDrivers, FailsSocketsThatTheTablesCannotDescribe) {
 }
 
 TEST(EfsAndTablePages, Refusals) {
-  std::vector<uint32_t> up_to_2047 = RunOf(1100, 31);
-  up_to_2047.insert(up_to_2047.end(), {1000, 1001});
   const sim::Device small = SmallPage8(96, 2);
   sim::Device large_image = small;
   large_image.image_blocks = 97;
@@ -222,13 +220,10 @@ TEST(EfsAndTablePages, Refusals) {
       {0x61, small, ERR_GENERAL, "Device FS start lies inside the first zone.", Efs(8, 12, 58)},
       {0x18, large_image, ERR_GENERAL, "Image blks exceed device blks"},
       {0x18, SmallPage8(8198, 2), ERR_GENERAL, "too small for the bad block table"},
-      {0x18, SmallPage8(8199, 2), ERR_GENERAL, "exceeds device Data start.", {}, {{1, {16, 8193}}}},
       {0x20, SmallPage8(8184, 2), ERR_GENERAL, "too small for the bad block table"},
-      {0x20, SmallPage16(8185, 2), ERR_BLOCK_MAP, "too many bad block", {}, {{1, {3, 4}}}, {{14, 14}}},
       {0x20, Nand(8185, 2, 512, 8, 8), ERR_GENERAL, "no room for the check codes"},
       {0x1B, Nand(64, 2, 256, 8, 8), ERR_GENERAL, "no room for the block-management table"},
       {0x1B, ZivDevice(40), ERR_BLOCK_MAP, "table in block 1023", {}, {}, {{1003, 1003}}},
-      {0x1B, ZivDevice(), ERR_BLOCK_MAP, "table in block 2047", {}, {{1, up_to_2047}}, {{1982, 1982}}},
   });
 }
 

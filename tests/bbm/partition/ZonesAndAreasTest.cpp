@@ -11,7 +11,6 @@ constexpr uint32_t kDevovovBlock = 16896;
 constexpr char kBootSize[] = "Devovov: Boot and DMSS Size (in bytes)";
 constexpr char kData1Size[] = "Devovov: Data 1 Size (in bytes)";
 constexpr char kData2Size[] = "Devovov: Data 2 Size (in bytes)";
-constexpr char kPaddingTranslated[] = "A bad block (unused) padding sector is being translated.";
 
 sim::Device Blocks(uint32_t blocks, uint32_t max_bad = 60) { return SmallPage8(blocks, 2, max_bad); }
 
@@ -99,6 +98,13 @@ TEST(Zones, AnOverfullZoneFailsOnlyItsSocket) {
   UseOnly(second, {{999, 1000}}).Bad(1, RunOf(100, 25)).Bad(2, RunOf(100, 24));
   EXPECT_TRUE(second.FailsOnly({1}));
   EXPECT_TRUE(second.HoldsImage(2, 1023, 999, 2));
+
+  // A zone cut short by the device's end.
+  Rig third(0x15, Blocks(1536));
+  UseOnly(third, {{1512, 1512}}).Bad(1, {1500});
+  EXPECT_TRUE(third.FailsOnly({1}));
+  EXPECT_TRUE(third.Logged("No room for image block 1512 on Skt1"));
+  EXPECT_TRUE(third.HoldsImage(2, 1535, 1512));
 }
 
 TEST(Zones, TheMarkMovesToSpareWord53) {
@@ -123,11 +129,12 @@ TEST(ClampedAreas, BlankBlocksWithoutRoomAreWithheld) {
   EXPECT_EQ(rig.ReadBack(15, 1), rig.ImagePage(14, 1));
 }
 
-TEST(ClampedAreas, SelectedDataWithoutRoomFailsTheSocket) {
+TEST(ClampedAreas, SelectedDataWithoutRoomFailsOnlyItsSocket) {
   Rig rig(0x9B, LargePage8(2048, 2));
-  UseOnly(rig, {{79, 80}, {181, 182}}).Bad(1, {80}).Bad(2, {182}).StopOnFailure();
+  UseOnly(rig, {{79, 80}, {181, 182}}).Bad(1, {80}).Bad(2, {182});
   EXPECT_TRUE(rig.FailsOnly({1}));
-  EXPECT_TRUE(rig.Logged("Not enough blocks in partition 1 on DUT1 "));
+  EXPECT_TRUE(rig.Logged("No room for image block 181 on Skt1"));
+  EXPECT_TRUE(rig.HoldsImage(1, 81, 80));
   EXPECT_TRUE(rig.HoldsImage(2, 181, 181));
   EXPECT_TRUE(rig.HoldsImage(2, 183, 182));
   EXPECT_TRUE(rig.Deselect({{181, 181}}).Passes());
@@ -162,7 +169,10 @@ TEST(FixedAreas, FourAreasHaveALimitEach) {
   EXPECT_EQ(LinesWith(rig, "too many bad block in paartition 2 of socket 2 "), 2);
   EXPECT_TRUE(rig.Logged("Both blocks for map table are bad on DUT2"));
 
-  EXPECT_TRUE(rig.Steps({}).ThenRead(1).Raises(ERR_BLOCK_MAP, "too many bad block"));
+  // A read passes over the padding, though the log names it.
+  ASSERT_TRUE(rig.ThenRead(1).FailsOnly({2, 3}));
+  EXPECT_EQ(rig.ReadBack(11, 0), Erased(528));
+  EXPECT_EQ(rig.ReadBack(10, 0), rig.ImagePage(10, 0));
   EXPECT_EQ(LinesWith(rig, "padding sector is being translated. 11 "), 1);
 }
 
@@ -170,15 +180,15 @@ TEST(FixedAreas, ABlockPushedOutOfItsAreaFailsTheSocket) {
   Rig seven(0x55, Blocks(2048));
   UseOnly(seven, {{42, 44}}).Scheme(QueryBBScheme_BBMgr_7_Patition_Skip).Bad(1, {30}).Bad(2, {30, 31});
   EXPECT_TRUE(seven.FailsOnly({2}));
-  EXPECT_TRUE(seven.Logged("translated error blk = 42, skt = 2 "));
+  EXPECT_TRUE(seven.Logged("No room for image block 42 on Skt2"));
   EXPECT_TRUE(seven.HoldsImage(1, 43, 42));
-  EXPECT_TRUE(seven.StopOnFailure().Raises(ERR_BLOCK_MAP, "too many bad block"));
+  EXPECT_TRUE(seven.HoldsImage(3, 42, 42));
 
   Rig zones(0x2A, Blocks(2048));
   UseOnly(zones, {{2023, 2047}}).Bad(1, RunOf(1030, 24)).Bad(2, RunOf(1030, 25)).Bad(3, RunOf(1000, 49));
   EXPECT_TRUE(zones.ThenRead(1).FailsOnly({2, 3}));
   EXPECT_TRUE(zones.HoldsImage(1, 2047, 2023));
-  EXPECT_TRUE(zones.Logged("translated error blk = 2023, skt = 2 "));
+  EXPECT_TRUE(zones.Logged("No room for image block 2023 on Skt2"));
   EXPECT_TRUE(zones.Logged("too many bad block, 49 bad block in socket 3 "));
 }
 
@@ -191,11 +201,7 @@ TEST(NPartitions, LeavesOutTheImagesFirstBlockWhateverTheChunks) {
   EXPECT_TRUE(rig.HoldsImage(1, 64, 65, 2));
   EXPECT_TRUE(rig.HoldsImage(1, 2046, 2047));
   EXPECT_TRUE(rig.IsErased(1, 2047));
-  EXPECT_FALSE(rig.Selected(63));
   EXPECT_EQ(Deselected(rig, BLOCK_LIST_ERASE), "");
-
-  EXPECT_TRUE(rig.Steps({}).ThenRead(1).Raises(ERR_GENERAL, kPaddingTranslated));
-  EXPECT_TRUE(rig.Logged("bad block 4 in padding sector is called63"));
 }
 
 TEST(NPartitions, DataWithoutRoomFailsOnlyItsSocket) {
@@ -203,10 +209,10 @@ TEST(NPartitions, DataWithoutRoomFailsOnlyItsSocket) {
   UseOnly(rig, {{13, 16}, {62, 64}}).BlankImageBlocks({16, 16}).Deselect({{14, 14}});
   rig.Bad(1, {20}).AfterOtherDevices({{2, {3, 4}}});
   ASSERT_TRUE(rig.FailsOnly({1}));
+  EXPECT_TRUE(rig.Logged("No room for image block 63 on Skt1"));
   EXPECT_TRUE(rig.HoldsImage(2, 63, 64));
-  // What the earlier devices dropped is back, but not what the user has deselected.
-  EXPECT_TRUE(rig.Selected(15));
-  EXPECT_FALSE(rig.Selected(14));
+  // What had no place on the earlier devices has one on these.
+  EXPECT_TRUE(rig.HoldsImage(2, 13, 14));
 }
 
 TEST(SystemArea, IsWrittenBlockForBlock) {
@@ -218,18 +224,21 @@ TEST(SystemArea, IsWrittenBlockForBlock) {
   EXPECT_TRUE(rig.HoldsImage(1, 1792, 1792, 2));
   EXPECT_TRUE(rig.HoldsImage(1, 2024, 2024, 3));
   EXPECT_TRUE(rig.Logged("system block is bad on DUT3"));
-  EXPECT_TRUE(rig.Logged("No good block is left for block 1767 on DUT2"));
+  EXPECT_TRUE(rig.Logged("No room for image block 1767 on Skt3"));
 
   // Without a system area the last zone has no padding at all.
   EXPECT_TRUE(SystemAreaAt(rig, "  -1").Bad(1, {1100}).Bad(2, {2025}).Bad(3, {5}).FailsOnly({1, 2}));
   // That costs nothing where the image is blank.
   EXPECT_TRUE(rig.BlankImageBlocks({2024, 2026}).Bad(2, {}).Passes());
 
-  // A block that leaves its zone ends the job, whatever it has run into before.
+  // A block that runs into one that stays, or leaves its zone, fails only its socket.
   SystemAreaAt(UseOnly(rig, {{2000, 2047}}), "0F00").Bad(1, RunOf(1100, 25));
-  EXPECT_TRUE(rig.Raises(ERR_BLOCK_MAP, "too many bad block"));
+  EXPECT_TRUE(rig.FailsOnly({1}));
+  EXPECT_TRUE(rig.Logged("No room for image block 2000 on Skt1"));
+  EXPECT_TRUE(rig.HoldsImage(2, 2000, 2000, 48));
   SystemAreaAt(UseOnly(rig, {{1000, 1000}}), "0700").Bad(1, RunOf(100, 24));
-  EXPECT_TRUE(rig.Raises(ERR_BLOCK_MAP, "too many bad block"));
+  EXPECT_TRUE(rig.FailsOnly({1}));
+  EXPECT_TRUE(rig.Logged("No room for image block 1000 on Skt1"));
 }
 
 TEST(SizedPartitions, ErasesOnlyTheTailBlocksThatTakeData) {
@@ -261,7 +270,7 @@ TEST(SizedPartitions, MissingSizesLeaveTheBootPartitionAlone) {
   Rig rig(0x13, Blocks(4096));
   rig.BlankImage().Set(kBootSize, kDevovovBlock).Steps({}).ThenRead(1);
   EXPECT_EQ(Deselected(rig), "2-3839");
-  EXPECT_TRUE(rig.Raises(ERR_GENERAL, kPaddingTranslated));
+  EXPECT_TRUE(rig.Passes());
 }
 
 TEST(ReservedPartitions, EachReserveTakesItsOwnBadBlocks) {
@@ -277,9 +286,9 @@ TEST(ReservedPartitions, EachReserveTakesItsOwnBadBlocks) {
   EXPECT_TRUE(rig.Logged("There are too many bad blocks#5 in bootcode partition on DUT2 "));
   EXPECT_TRUE(rig.Logged("There are too many bad blocks#9 in tokens partition on DUT1 "));
 
-  EXPECT_TRUE(rig.Set("BB: max allowed", 13)
-                  .Steps({Step::kRead})
-                  .Raises(ERR_GENERAL, "Please use another chip to load!"));
+  // Behind the logical blocks no block is good on socket 1 now: the reserves have no place to be read from.
+  ASSERT_TRUE(rig.Set("BB: max allowed", 13).Steps({Step::kRead}).FailsOnly({2, 3}));
+  EXPECT_EQ(rig.ReadBack(17, 0), Erased(528));
 }
 
 TEST(ThreeParts, OnlyTheMiddleOneMayHaveBadBlocks) {
@@ -296,6 +305,96 @@ TEST(ThreeParts, OnlyTheMiddleOneMayHaveBadBlocks) {
   EXPECT_TRUE(rig.Logged("too many bad blocks in part2, there is 13 bad blocks on DUT2 "));
 }
 
+// A block that socket 1's bad blocks leave without a place of its own, and where it lies on the others.
+struct Unplaced {
+  uint32_t id;
+  sim::Device device;
+  std::vector<uint32_t> bad;
+  uint32_t logical;
+  uint32_t image;  // the image block that it is programmed with
+  uint32_t place;
+  sim::Settings settings = {};
+};
+
+std::vector<uint32_t> ZivDriver2Overflow() { return RunOf(1000, 2, RunOf(1100, 31)); }
+
+const Unplaced kUnplaced[] = {
+    {0x13, Blocks(4096), {1279}, 1279, 1279, 1279, DevovovEnds(1280, 1, 1)},
+    {0x1E, Blocks(2048), {20}, 63, 64, 63},
+    {0x55, Blocks(2048), {30, 31}, 42, 42, 42},
+    {0x2A, Blocks(2048), RunOf(1030, 25), 2023, 2023, 2023},
+    {0x71, Blocks(1024, 20), {14, 15}, 14, 14, 14},
+    {0x87, Blocks(1100), {1086, 1087}, 1086, 1086, 1086},
+    {0x18, SmallPage8(8200, 2), {16}, 143, 143, 143},
+    {0x20, SmallPage8(8192, 2, 100), {3, 4}, 14, 14, 14},
+    {0x20, SmallPage8(8192, 2, 100), {8186}, 8191, 8191, 8191},
+    {0x1B, SmallPage8(2048, 2, 64), ZivDriver2Overflow(), 1982, 1982, 2014},
+};
+
+Rig& UnplacedJob(Rig& rig, const Unplaced& row) {
+  if (row.id == 0x55) rig.Scheme(QueryBBScheme_BBMgr_7_Patition_Skip);
+  return UseOnly(rig, {{row.logical - 1, row.logical}}).Set(row.settings).Bad(1, row.bad);
+}
+
+// On the standard FPGA, while the next test has the accelerated one.
+TEST(UnplacedBlocks, DataFailsOnlyItsSocket) {
+  for (const Unplaced& row : kUnplaced) {
+    Rig rig(row.id, row.device);
+    UnplacedJob(rig, row).FillImageBlocks({row.image, row.image}).Fpga(kStandardFpga);
+    EXPECT_TRUE(rig.FailsOnly({1})) << std::hex << row.id;
+    EXPECT_TRUE(rig.Logged(sim::Print("No room for image block %u on Skt1", row.logical))) << row.id;
+    for (const uint32_t socket : {2, 3, 4}) {
+      EXPECT_TRUE(rig.HoldsImage(socket, row.place, row.image)) << row.id;
+    }
+  }
+}
+
+TEST(UnplacedBlocks, AnErasedOneIsLeftOutAsIfDeselected) {
+  for (const Unplaced& row : kUnplaced) {
+    Rig selected(row.id, row.device);
+    UnplacedJob(selected, row).BlankImageBlocks({row.image, row.image}).ThenRead(1);
+    Rig deselected(row.id, row.device);
+    UnplacedJob(deselected, row)
+        .BlankImageBlocks({row.image, row.image})
+        .Deselect({{row.logical, row.logical}});
+    ASSERT_TRUE(selected.Passes()) << std::hex << row.id;
+    ASSERT_TRUE(deselected.Passes()) << row.id;
+    EXPECT_TRUE(selected.HoldsSameAs(deselected)) << row.id;
+    EXPECT_EQ(selected.ReadBack(row.logical - 1, 0), selected.ImagePage(row.image - 1, 0)) << row.id;
+  }
+}
+
+// After a passing job, a read takes each block from where it went, and leaves those without a place erased.
+TEST(UnplacedBlocks, AReadPassesOverThem) {
+  const struct {
+    uint32_t id;
+    sim::Device device;
+    std::vector<uint32_t> bad;
+    BlockRange used;
+    // A logical block; on socket 1 the physical one of that number holds the used ones' last.
+    uint32_t unplaced;
+    sim::Settings settings = {};
+  } kCases[] = {
+      {0x13, Blocks(4096), {5}, {0, 9}, 10, DevovovEnds(10, 1284, 3204)},
+      {0x1E, Blocks(2048), {20}, {60, 62}, 63},
+      {0x23, Blocks(2048), {2}, {1, 10}, 11},
+      {0x1F, Blocks(2048), {2}, {1, 10}, 11},
+      {0x25, Blocks(2048), {2}, {1, 10}, 11},
+      {0x20, SmallPage8(8192, 2, 100), {8186}, {8185, 8190}, 8191},
+  };
+  for (const auto& [id, device, bad, used, unplaced, settings] : kCases) {
+    for (const sim::FpgaKind fpga : {kAcceleratedFpga, kStandardFpga}) {
+      const uint32_t image = id == 0x1E ? used.last + 1 : used.last;
+      Rig rig(id, device);
+      UseOnly(rig, {used}).FillImageBlocks({used.first, image}).Set(settings).Bad(1, bad).Fpga(fpga);
+      ASSERT_TRUE(rig.ThenRead(1).Passes()) << std::hex << id;
+      EXPECT_TRUE(rig.HoldsImage(1, unplaced, image)) << id;
+      EXPECT_EQ(rig.ReadBack(used.last, 0), rig.ImagePage(image, 0)) << id;
+      EXPECT_EQ(rig.ReadBack(unplaced, 0), Erased(device.PageBytes())) << id;
+    }
+  }
+}
+
 TEST(ZonesAndAreas, Refusals) {
   constexpr char kNoZone[] = "Device does not contain the correct number of blocks";
   constexpr char kTokens[] = "ERROR: m_dwTokensMaxBB>=";
@@ -304,7 +403,6 @@ TEST(ZonesAndAreas, Refusals) {
   ExpectRefusals({
       {0x15, Blocks(1023), ERR_GENERAL, kNoZone},
       {0x36, Blocks(1023), ERR_GENERAL, kNoZone},
-      {0x15, Blocks(1536), ERR_BLOCK_MAP, "", {}, {{1, {1500}}}, {{1512, 1512}}},
       {0x71, Blocks(911), ERR_CHECK_FAILED, "assert failed: endPart<m_dev_blocks"},
       {0x87, Blocks(1087), ERR_CHECK_FAILED, "assert failed: endPart<m_dev_blocks"},
       {0x9B, Blocks(512), ERR_GENERAL, "THIS SIZE is NOT supported, yet"},
@@ -314,7 +412,6 @@ TEST(ZonesAndAreas, Refusals) {
       {0x13, Blocks(64), ERR_GENERAL, "Data 1 Size too large", DevovovEnds(1280, 3201, 3841)},
       {0x13, Blocks(64), ERR_GENERAL, "Data 2 Size too large", DevovovEnds(1280, 3200, 3841)},
       {0x13, Blocks(3839), ERR_GENERAL, "at least 3840 blocks", DevovovEnds(1280, 3200, 3840)},
-      {0x13, Blocks(3840), ERR_GENERAL, "exceeds device FS start.", DevovovEnds(1280, 1, 1), {{1, {1279}}}},
       {0x5D, Blocks(64), ERR_GENERAL, "Missed Special Feature 'PMP: BootCode Parition MaxBB'"},
       {0x5D, Blocks(64), ERR_GENERAL, "Missed PMP: OS Image Parition Physical Block starts'", no_os_image},
       {0x5D, Blocks(64), ERR_GENERAL, "ERROR: m_dwBootCodeMaxBB>", Zove(9, 1, 8, 16)},
