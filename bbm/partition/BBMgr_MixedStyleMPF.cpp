@@ -110,6 +110,7 @@ class BBMgr_MixedStyleMPF : public BadBlockMgr {
     PostPartitions();
     SetSelection();
     if (!m_BadBlockInfo_p.TryTake(m_dev_blocks)) Raise(ERR_CHECK_FAILED, "assert failed: m_BadBlockInfo_p");
+    m_taken.Take(m_dev_blocks);
     SetUpTable();
   }
 
@@ -122,15 +123,13 @@ class BBMgr_MixedStyleMPF : public BadBlockMgr {
   uint32_t NumBlocksProgGet() override { return std::min(m_dev_blocks, m_image_blocks); }
   uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
 
+  // A block in no partition, or pushed off the device, has no place.
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override {
     logical = Exchanged(logical).value_or(logical);
-    const StyledPartition& partition = PartitionOf(logical);
-    if (partition.style > kStyleTableNone) Raise(ERR_BLOCK_MAP);
-    return ForEachDut([&](Dut dut) {
-      const uint32_t phys = partition.Place(logical, BadBlocks(dut));
-      if (phys >= m_dev_blocks && !partition.StaysInPlace() && IsActive(dut)) Raise(ERR_BLOCK_MAP);
-      return phys;
-    });
+    const StyledPartition* const partition = FindPartition(logical);
+    if (partition == nullptr) return SameOnAllDuts(kNoBlock);
+    if (partition->style > kStyleTableNone) Raise(ERR_BLOCK_MAP);
+    return ForEachDut([&](Dut dut) { return partition->Place(logical, BadBlocks(dut)); });
   }
 
   PageData PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) override {
@@ -286,13 +285,12 @@ class BBMgr_MixedStyleMPF : public BadBlockMgr {
   // A partition may be allowed more bad blocks than it has spares, or may reach into the next one.
   bool CheckOverlap(Dut dut) {
     if (!IsActive(dut)) return false;
-    HostArray<bool> taken;
-    taken.Take(m_dev_blocks, false);
+    m_taken.Fill(false);
     for (uint32_t blk = 0; blk < NumBlocksProgGet(); ++blk) {
       const StyledPartition* const partition = FindPartition(blk);
       if (partition == nullptr || !IsSelected(blk)) continue;
       const uint32_t phys = partition->Place(blk, BadBlocks(dut));
-      if (phys < m_dev_blocks && std::exchange(taken[phys], true)) {
+      if (phys < m_dev_blocks && std::exchange(m_taken[phys], true)) {
         Log("Two partitions need block#%d on DUT%d\n", phys, dut);
         return FailBadBlockCheck(dut);
       }
@@ -383,6 +381,7 @@ class BBMgr_MixedStyleMPF : public BadBlockMgr {
   uint32_t m_BBMapBlock = kNoBlock;    // the highest logical block of any table partition
   HeapArray<DutMask> m_TableReadPage;  // for each page of the table, the DUTs that gave all of it
   HostArray<DutMask> m_BadBlockInfo_p;
+  HostArray<bool> m_taken;  // by an image block, while the partitions of a DUT are checked for overlap
   DutPages m_pPageBuf;
   HostArray<uint8_t> m_pSwapPage;
 };
