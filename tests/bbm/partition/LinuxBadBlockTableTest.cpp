@@ -194,14 +194,36 @@ TEST(MixedStyle, StyleAndLimitComeFromSettingsOrAttribute) {
   }
 }
 
-TEST(MixedStyle, FailsASocketOverItsLimitOrWhosePartitionsMeet) {
-  Rig rig = MixedJob({{{0, 3, 3}, 1}, {{5, 9, 4}, 1}});
-  rig.Set("QMP Partition 1 maxBB", 3).Bad(1, {5, 9}).Bad(2, {1, 2, 3}).Bad(3, {1, 2});
+// Partition 1 may have more bad blocks than spares: on socket 2 its image block 2 moves onto block 5, where
+// partition 2's first one lies; on socket 3 onto block 4, which no other takes.
+TEST(MixedStyle, FailsASocketOverItsLimitOrWhoseMovedBlockMeetsAnother) {
+  const auto job = [] {
+    Rig rig = MixedJob({{{0, 3, 3}, 1}, {{5, 9, 4}, 1}});
+    rig.Set("QMP Partition 1 maxBB", 3).Bad(2, {1, 2, 3}).Bad(3, {1, 2});
+    return rig;
+  };
+  Rig rig = job();
+  rig.Bad(1, {5, 9});
   EXPECT_TRUE(rig.FailsOnly({1, 2}));
   EXPECT_TRUE(rig.Fails(1, BB_CHECK));
   EXPECT_TRUE(rig.Logged("There are too many bad blocks(2) in partition#1 on DUT3, only #1 BB allowed"));
-  EXPECT_TRUE(rig.Logged("Two partitions need block#5 on DUT2"));
+  EXPECT_TRUE(FailsForNoRoom(rig, 2, 2));
+  EXPECT_TRUE(rig.HoldsImage(3, 3, 1, 2));
+  EXPECT_TRUE(rig.HoldsImage(3, 5, 5, 4));
   EXPECT_TRUE(rig.StopOnFailure().Raises(ERR_GENERAL, "unexpected number or position"));
+
+  Rig erased = ErasedAsDeselected(job, {2, 2}, 2);
+  EXPECT_TRUE(erased.HoldsImage(2, 4, 1));
+  EXPECT_TRUE(erased.HoldsImage(2, 5, 5, 4));
+  EXPECT_EQ(erased.ReadBack(2, 1), erased.ImagePage(5, 1));
+}
+
+// Partition 1 leaves out its spares, so partition 2's image blocks 6 and 7 lie at home in blocks 10 and 11,
+// which partition 3 holds at home as well.
+TEST(MixedStyle, FailsEverySocketWherePartitionsMeetAtHome) {
+  Rig rig = MixedJob({{{0, 7, 4}, 1 | kNoPadding}, {{8, 11, 4}, 1}, {{10, 11, 2}, 2}});
+  for (const uint32_t socket : {1, 2, 3, 4}) EXPECT_TRUE(rig.Fails(socket, BB_CHECK));
+  EXPECT_TRUE(rig.Logged("Two partitions need block#10 on DUT0"));
 }
 
 TEST(MixedStyle, Refusals) {
