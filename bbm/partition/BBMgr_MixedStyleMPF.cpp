@@ -110,27 +110,34 @@ class BBMgr_MixedStyleMPF : public BadBlockMgr {
     PostPartitions();
     SetSelection();
     if (!m_BadBlockInfo_p.TryTake(m_dev_blocks)) Raise(ERR_CHECK_FAILED, "assert failed: m_BadBlockInfo_p");
+    for (auto& taken : m_taken) taken.Take(m_dev_blocks);
+    m_no_place.Take(m_dev_blocks);
     SetUpTable();
   }
 
   bool BadBlocksReadNotify() override {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
+    m_no_place.Fill(0);
     return std::ranges::any_of(kAllDuts,
-                               [&](Dut dut) { return CheckPartitionLimits(dut) || CheckOverlap(dut); });
+                               [&](Dut dut) { return CheckPartitionLimits(dut) || ClaimBlocks(dut); });
   }
 
   uint32_t NumBlocksProgGet() override { return std::min(m_dev_blocks, m_image_blocks); }
   uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
 
+  // A block in no partition, or pushed off the device, has no place.
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override {
     logical = Exchanged(logical).value_or(logical);
-    const StyledPartition& partition = PartitionOf(logical);
-    if (partition.style > kStyleTableNone) Raise(ERR_BLOCK_MAP);
-    return ForEachDut([&](Dut dut) {
-      const uint32_t phys = partition.Place(logical, BadBlocks(dut));
-      if (phys >= m_dev_blocks && !partition.StaysInPlace() && IsActive(dut)) Raise(ERR_BLOCK_MAP);
-      return phys;
-    });
+    const StyledPartition* const partition = FindPartition(logical);
+    if (partition == nullptr) return SameOnAllDuts(kNoBlock);
+    if (partition->style > kStyleTableNone) Raise(ERR_BLOCK_MAP);
+    return ForEachDut([&](Dut dut) { return partition->Place(logical, BadBlocks(dut)); });
+  }
+
+  // The DUTs on which bad blocks have moved the block onto one that another image block takes.
+  DutMask DutsWithoutPlace(uint32_t logical) override {
+    logical = Exchanged(logical).value_or(logical);
+    return logical < m_no_place.size() ? m_no_place[logical] : 0;
   }
 
   PageData PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) override {
@@ -283,16 +290,24 @@ class BBMgr_MixedStyleMPF : public BadBlockMgr {
     return false;
   }
 
-  // A partition may be allowed more bad blocks than it has spares, or may reach into the next one.
-  bool CheckOverlap(Dut dut) {
+  // A partition may be allowed more bad blocks than it has spares, or may reach into the next one. The
+  // selected image blocks that lie in their home place claim it first; one that bad blocks have moved onto a
+  // block that is claimed already has no place. Partitions whose home places meet fail the DUT.
+  bool ClaimBlocks(Dut dut) {
     if (!IsActive(dut)) return false;
-    HostArray<bool> taken;
-    taken.Take(m_dev_blocks, false);
-    for (uint32_t blk = 0; blk < NumBlocksProgGet(); ++blk) {
-      const StyledPartition* const partition = FindPartition(blk);
-      if (partition == nullptr || !IsSelected(blk)) continue;
-      const uint32_t phys = partition->Place(blk, BadBlocks(dut));
-      if (phys < m_dev_blocks && std::exchange(taken[phys], true)) {
+    HostArray<bool>& taken = m_taken[dut];
+    taken.Fill(false);
+    for (const bool moved : {false, true}) {
+      for (uint32_t blk = 0; blk < NumBlocksProgGet(); ++blk) {
+        const StyledPartition* const partition = FindPartition(blk);
+        if (partition == nullptr || !IsSelected(blk)) continue;
+        const uint32_t phys = partition->Place(blk, BadBlocks(dut));
+        if (phys >= m_dev_blocks || (phys != partition->Home(blk)) != moved) continue;
+        if (!std::exchange(taken[phys], true)) continue;
+        if (moved) {
+          m_no_place[blk] |= DutBit(dut);
+          continue;
+        }
         Log("Two partitions need block#%d on DUT%d\n", phys, dut);
         return FailBadBlockCheck(dut);
       }
@@ -383,6 +398,8 @@ class BBMgr_MixedStyleMPF : public BadBlockMgr {
   uint32_t m_BBMapBlock = kNoBlock;    // the highest logical block of any table partition
   HeapArray<DutMask> m_TableReadPage;  // for each page of the table, the DUTs that gave all of it
   HostArray<DutMask> m_BadBlockInfo_p;
+  PerDut<HostArray<bool>> m_taken;  // of each physical block: whether a selected image block lies there
+  HostArray<DutMask> m_no_place;    // of each logical block: the DUTs that have no place for it
   DutPages m_pPageBuf;
   HostArray<uint8_t> m_pSwapPage;
 };

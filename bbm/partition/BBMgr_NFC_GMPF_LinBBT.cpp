@@ -38,12 +38,9 @@ class BBMgr_NFC_GMPF_LinBBT : public AnyOrderPartitionSkip {
 
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override { return BlockNumTranslate(logical, 0); }
 
+  // A block that no partition maps, or that bad blocks push off the device, has no place.
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical, uint32_t) override {
-    const PerDut<uint32_t> phys = m_partitions.Blocks().Translate(logical);
-    for (const Dut dut : kAllDuts) {
-      if (phys[dut] >= m_dev_blocks && IsActive(dut)) Raise(ERR_BLOCK_MAP);
-    }
-    return phys;
+    return m_partitions.Blocks().Translate(logical);
   }
 
   PageData PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) override {

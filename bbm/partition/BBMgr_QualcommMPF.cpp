@@ -13,7 +13,7 @@ class BBMgr_QualcommMPF : public MultiPartitionSkip {
   MarkTable MakeMarkTable() override {
     return MarksFromSettings(m_dev_word_size, m_mainarea_sz_bytes, m_spare_sz_bytes);
   }
-  const char* SocketLabel() const override { return "SKT "; }
+  const char* SocketLabel(uint32_t) const override { return "SKT "; }
 };
 
 }  // namespace

@@ -21,6 +21,8 @@ class BBMgr_QualcommMPF_VidoruFTL : public MultiPartitionSkip {
   static constexpr uint32_t kFtlPartition = 6;
 
   MarkTable MakeMarkTable() override { return MarksFromSettings(m_dev_word_size, m_mainarea_sz_bytes); }
+  // The other partitions speak as those of the plain scheme; the seventh as its translation layer does.
+  const char* SocketLabel(uint32_t index) const override { return index == kFtlPartition ? "DUT" : "SKT "; }
 
   // The partition's unselected blocks, all but its very last.
   void ListReservedBlocks() {

@@ -47,17 +47,24 @@ class BBMgr_ZO200_Broadcom : public MultiPartitionSkip {
     }
   }
 
+  // Taken with the maps, so that the host's memory runs out, if at all, whatever bad blocks the sockets have.
+  void TakeBuffers() override {
+    MultiPartitionSkip::TakeBuffers();
+    for (auto& list : m_pRemappedBad) list.Take(uint64_t{std::min(m_max_bad_blocks, m_dev_blocks)} + 1);
+  }
+
   void MapDut(Dut dut, BadBlockList bad) override {
-    HostArray<BB_LIST_ENTRY> remapped;  // in no order, which a BadBlockList does not need
-    remapped.Take(bad.Count());
+    HostArray<BB_LIST_ENTRY>& remapped = m_pRemappedBad[dut];
+    if (remapped.size() < bad.Count()) remapped.Take(bad.Count());
     for (uint32_t i = 0; i < bad.Count(); ++i) remapped[i].bad_blk = WindowBlock(bad[i].bad_blk);
 
-    MultiPartitionSkip::MapDut(dut, {remapped.data(), remapped.size()});
+    MultiPartitionSkip::MapDut(dut, {remapped.data(), bad.Count()});
     for (uint32_t& blk : m_partitions.Blocks()[dut]) {
       if (blk != kNoBlock) blk = PhysicalBlock(blk);
     }
   }
 
+  PerDut<HostArray<BB_LIST_ENTRY>> m_pRemappedBad;  // each socket's bad blocks as window blocks, in no order
   uint32_t m_dwStartOffset = 0;
 };
 

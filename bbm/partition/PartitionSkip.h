@@ -83,10 +83,11 @@ class PartitionSkip : public Base {
   }
 
   void FailForLackOfBlocks(Dut dut, uint32_t index) const {
-    Base::FailDut(dut, 1, "Not enough blocks in partition %d on %s%d \n", index, SocketLabel(),
+    Base::FailDut(dut, 1, "Not enough blocks in partition %d on %s%d \n", index, SocketLabel(index),
                   SocketOf(dut));
   }
-  virtual const char* SocketLabel() const { return "DUT"; }
+  // What the line names the socket by, for the partition with this index.
+  virtual const char* SocketLabel(uint32_t /*index*/) const { return "DUT"; }
 
   PartitionMap m_partitions;
 

@@ -1,3 +1,4 @@
+#include "tests/bbm/partition/LeftOutBlocks.h"
 #include "tests/bbm/partition/SparseJobs.h"
 
 BB_SCHEME_QUERY(BBMgr_Qualcomm6550);
@@ -117,6 +118,35 @@ TEST(Efs, OnlyOneSchemeReadsTheGap) {
   }
 }
 
+// The file system's last block, 91, lies in block 93 of a device without bad blocks, and socket 2's three
+// push it off the device.
+TEST(Efs, ABlockPushedOffTheDeviceIsLeftOutWhileErasedAndFailsOnlyItsSocketOtherwise) {
+  const auto job = [] {
+    Rig rig(0x09, SmallPage8(96, 2));
+    UseOnly(rig, {{88, 91}}).Set(Efs(8, 12, 14)).Bad(2, {20, 21, 22});
+    return rig;
+  };
+  Rig with_data = job();
+  EXPECT_TRUE(with_data.FailsOnly({2}));
+  EXPECT_TRUE(FailsForNoRoom(with_data, 2, 91));
+  EXPECT_TRUE(with_data.HoldsImage(2, 93, 88, 3));
+  for (const uint32_t socket : {1, 3, 4}) EXPECT_TRUE(with_data.HoldsImage(socket, 90, 88, 4));
+
+  Rig erased = ErasedAsDeselected(job, {91, 91}, 2);
+  EXPECT_EQ(erased.ReadBack(90, 1), erased.ImagePage(90, 1));
+  EXPECT_EQ(erased.ReadBack(91, 0), Erased(528));
+}
+
+// A device FS start that leaves the file system no room on any device fails each socket that would have
+// data there.
+TEST(Efs, AFileSystemWithoutRoomFailsEverySocket) {
+  for (const auto& [settings, block] : {std::pair{Efs(8, 12, 17), 91u}, {Efs(8, 12, 0xFFFFFFFF), 13u}}) {
+    Rig rig(0x09, SmallPage8(96, 2));
+    UseOnly(rig, {{block, block}}).Set(settings);
+    for (const uint32_t socket : {1, 2, 3, 4}) EXPECT_TRUE(FailsForNoRoom(rig, socket, block));
+  }
+}
+
 TEST(Efs, TheSpecialMarkIsInWords0And5) {
   Rig rig(0x45, LargePage8(16, 2));
   rig.Steps({}).Preset(1, 2, 0, 2048, Hex("00")).Preset(1, 3, 0, 2048, Hex("00 FF FF FF FF 00"));
@@ -215,8 +245,6 @@ TEST(EfsAndTablePages, Refusals) {
   ExpectRefusals({
       {0x09, small, ERR_GENERAL, "Device FS start is less than the Image FS start.", Efs(8, 13, 12)},
       {0x09, small, ERR_GENERAL, "less than the Boot/Code Partition Size.", Efs(13, 12, 12)},
-      {0x09, small, ERR_BLOCK_MAP, "Block 91 has no place", Efs(8, 12, 17), {}, {{90, 91}}},
-      {0x09, small, ERR_BLOCK_MAP, "Block 13 has no place", Efs(8, 12, 0xFFFFFFFF), {}, {{13, 13}}},
       {0x61, small, ERR_GENERAL, "Device FS start lies inside the first zone.", Efs(8, 12, 58)},
       {0x18, large_image, ERR_GENERAL, "Image blks exceed device blks"},
       {0x18, SmallPage8(8198, 2), ERR_GENERAL, "too small for the bad block table"},

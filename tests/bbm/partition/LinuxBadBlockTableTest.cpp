@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tests/bbm/partition/LeftOutBlocks.h"
 #include "tests/bbm/partition/MultiPartitionSettings.h"
 #include "tests/support/KnownGoodJobs.h"
 
@@ -81,7 +82,24 @@ TEST(NfcTable, ReplacesPage0InTheLastUsedPartitionOnly) {
   EXPECT_EQ(rig.Page(1, 10, 1), Filled(2112, 0));
 
   EXPECT_TRUE(rig.Set(Sixteen({{0, 3, 2}})).HoldsImage(1, 0, 0, 2));
-  EXPECT_TRUE(rig.ThenRead(1).Raises(ERR_BLOCK_MAP));
+}
+
+// Bad blocks are filled with zeros, so a read of a block that no partition maps would show it.
+TEST(NfcTable, ReadsBackWhatItProgrammedAndLeavesTheRestErased) {
+  for (const sim::FpgaKind fpga : {kStandardFpga, kAcceleratedFpga}) {
+    Rig rig(kNfc, LargePage8(32, 2));
+    rig.Fpga(fpga).Set(Sixteen({{0, 3, 2}, {20, 23, 2}})).Bad(1, {1, 5, 10}).Bad(2, {21}).ThenRead(1);
+    ASSERT_TRUE(rig.Passes());
+    EXPECT_EQ(rig.Page(1, 5, 0), Filled(2112, 0));
+    EXPECT_EQ(rig.ReadBack(0, 0), rig.ImagePage(0, 0));
+    EXPECT_EQ(rig.ReadBack(1, 1), rig.ImagePage(1, 1));
+    const Data table = rig.ReadBack(20, 0);
+    EXPECT_EQ(table.Part(0, 519), Hex("F3 F3 CF") + Erased(509) + Ascii("Bbt0") + Hex("01 FFFF"));
+    EXPECT_EQ(table.Part(528), Erased(2112 - 528));
+    EXPECT_EQ(rig.ReadBack(21, 0), table);
+    EXPECT_EQ(rig.ReadBack(21, 1), rig.ImagePage(21, 1));
+    for (const uint32_t unmapped : {4, 5, 10, 19, 24, 31}) EXPECT_EQ(rig.ReadBack(unmapped, 0), Erased(2112));
+  }
 }
 
 TEST(NfcTable, On16BitsExchangesTheSignatureAndEndsAtBlock2047) {
@@ -116,7 +134,42 @@ TEST(MixedStyle, EachStylePlacesItsBlocksItsOwnWay) {
   EXPECT_EQ(rig.Bytes(1, 30, 0, 514, 4), Ascii("Bbt0"));
   EXPECT_EQ(rig.Bytes(1, 29, 0, 514, 4), Ascii("1tbB"));
   EXPECT_TRUE(rig.Logged("BB Mark Location = #49, m_bbmarkmask = 0xFF00"));
-  EXPECT_TRUE(rig.ThenRead(1).Raises(ERR_BLOCK_MAP));
+}
+
+// Logical 4-7 and 11-27 are in no partition, and the first of them would read image block 3 from block 4.
+TEST(MixedStyle, ReadsBackWhatItProgrammedAndLeavesTheRestErased) {
+  for (const sim::FpgaKind fpga : {kStandardFpga, kAcceleratedFpga}) {
+    Rig rig = MixedJob({{{0, 7, 4}, 1}, {{8, 11, 3}, 0}, {{28, 31, 2}, 2}});
+    rig.Fpga(fpga).Bad(1, {2, 9, 31}).Bad(2, {8}).ThenRead(1);
+    ASSERT_TRUE(rig.Passes());
+    EXPECT_TRUE(rig.HoldsImage(1, 4, 3));
+    EXPECT_EQ(rig.ReadBack(3, 1), rig.ImagePage(3, 1));
+    EXPECT_EQ(rig.ReadBack(10, 1), rig.ImagePage(10, 1));
+    EXPECT_EQ(rig.ReadBack(31, 1), rig.ImagePage(31, 1));
+    EXPECT_EQ(rig.ReadBack(31, 0).Part(514, 4), Ascii("Bbt0"));
+    EXPECT_EQ(rig.ReadBack(30, 0).Part(514, 4), Ascii("1tbB"));
+    for (const uint32_t unmapped : {4, 7, 11, 27}) EXPECT_EQ(rig.ReadBack(unmapped, 0), Erased(2112));
+  }
+}
+
+// A partition that may have more bad blocks than spares pushes its last block off the device.
+TEST(MixedStyle, ABlockPushedOffTheDeviceIsLeftOutWhileErasedAndFailsOnlyItsSocketOtherwise) {
+  const auto job = [] {
+    Rig rig = MixedJob({{{0, 7, 4}, 1}, {{30, 31, 2}, 1}});
+    rig.Set("QMP Partition 2 maxBB", 1).Bad(1, {30}).Bad(2, {3});
+    return rig;
+  };
+  Rig with_data = job();
+  EXPECT_TRUE(with_data.FailsOnly({1}));
+  EXPECT_TRUE(FailsForNoRoom(with_data, 1, 31));
+  EXPECT_TRUE(with_data.HoldsImage(2, 0, 0, 3));
+  EXPECT_TRUE(with_data.HoldsImage(2, 4, 3));
+  EXPECT_TRUE(with_data.HoldsImage(2, 30, 30, 2));
+
+  Rig erased = ErasedAsDeselected(job, {31, 31}, 1);
+  EXPECT_TRUE(erased.HoldsImage(1, 31, 30));
+  EXPECT_EQ(erased.ReadBack(30, 1), erased.ImagePage(30, 1));
+  EXPECT_EQ(erased.ReadBack(31, 0), Erased(2112));
 }
 
 TEST(MixedStyle, StyleAndLimitComeFromSettingsOrAttribute) {
@@ -141,21 +194,41 @@ TEST(MixedStyle, StyleAndLimitComeFromSettingsOrAttribute) {
   }
 }
 
-TEST(MixedStyle, FailsASocketOverItsLimitOrWhosePartitionsMeet) {
-  Rig rig = MixedJob({{{0, 3, 3}, 1}, {{5, 9, 4}, 1}});
-  rig.Set("QMP Partition 1 maxBB", 3).Bad(1, {5, 9}).Bad(2, {1, 2, 3}).Bad(3, {1, 2});
+// Partition 1 may have more bad blocks than spares: on socket 2 its image block 2 moves onto block 5, where
+// partition 2's first one lies; on socket 3 onto block 4, which no other takes.
+TEST(MixedStyle, FailsASocketOverItsLimitOrWhoseMovedBlockMeetsAnother) {
+  const auto job = [] {
+    Rig rig = MixedJob({{{0, 3, 3}, 1}, {{5, 9, 4}, 1}});
+    rig.Set("QMP Partition 1 maxBB", 3).Bad(2, {1, 2, 3}).Bad(3, {1, 2});
+    return rig;
+  };
+  Rig rig = job();
+  rig.Bad(1, {5, 9});
   EXPECT_TRUE(rig.FailsOnly({1, 2}));
   EXPECT_TRUE(rig.Fails(1, BB_CHECK));
   EXPECT_TRUE(rig.Logged("There are too many bad blocks(2) in partition#1 on DUT3, only #1 BB allowed"));
-  EXPECT_TRUE(rig.Logged("Two partitions need block#5 on DUT2"));
+  EXPECT_TRUE(FailsForNoRoom(rig, 2, 2));
+  EXPECT_TRUE(rig.HoldsImage(3, 3, 1, 2));
+  EXPECT_TRUE(rig.HoldsImage(3, 5, 5, 4));
   EXPECT_TRUE(rig.StopOnFailure().Raises(ERR_GENERAL, "unexpected number or position"));
+
+  Rig erased = ErasedAsDeselected(job, {2, 2}, 2);
+  EXPECT_TRUE(erased.HoldsImage(2, 4, 1));
+  EXPECT_TRUE(erased.HoldsImage(2, 5, 5, 4));
+  EXPECT_EQ(erased.ReadBack(2, 1), erased.ImagePage(5, 1));
+}
+
+// Partition 1 leaves out its spares, so partition 2's image blocks 6 and 7 lie at home in blocks 10 and 11,
+// which partition 3 holds at home as well.
+TEST(MixedStyle, FailsEverySocketWherePartitionsMeetAtHome) {
+  Rig rig = MixedJob({{{0, 7, 4}, 1 | kNoPadding}, {{8, 11, 4}, 1}, {{10, 11, 2}, 2}});
+  for (const uint32_t socket : {1, 2, 3, 4}) EXPECT_TRUE(rig.Fails(socket, BB_CHECK));
+  EXPECT_TRUE(rig.Logged("Two partitions need block#10 on DUT0"));
 }
 
 TEST(MixedStyle, Refusals) {
   EXPECT_TRUE(MixedJob({{{0, 33, 3}, 1}}).Raises(ERR_GENERAL, "Partition End Address exceeds device size."));
   EXPECT_TRUE(MixedJob({{{0, 7, 3}, 4}}).Raises(ERR_BLOCK_MAP));
-  EXPECT_TRUE(
-      MixedJob({{{30, 31, 2}, 1}}).Set("QMP Partition 1 maxBB", 1).Bad(1, {30}).Raises(ERR_BLOCK_MAP));
   EXPECT_TRUE(MixedJob({{{0, 7, 3}, 3}}, Nand(32, 2, 512, 8, 8)).Raises(ERR_GENERAL, "page is too small"));
   EXPECT_TRUE(Rig(kNfc, Nand(32, 2, 512, 8, 8))
                   .Set(Sixteen({{0, 3, 1}, {4, 7, 1}}))

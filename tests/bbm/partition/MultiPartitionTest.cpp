@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tests/bbm/partition/LeftOutBlocks.h"
 #include "tests/bbm/partition/MultiPartitionSettings.h"
 #include "tests/support/KnownGoodJobs.h"
 
@@ -106,6 +107,7 @@ TEST(MultiPartition, EachPartitionSkipsFromItsOwnStart) {
 
 TEST(MultiPartition, FailsTheSocketThatLacksSparesWhateverTheHostAnswers) {
   for (const auto& [id, line] : {std::pair{0x1A, "Not enough blocks in partition 1 on SKT 4 "},
+                                 {0x93, "Not enough blocks in partition 1 on SKT 4 "},
                                  {0x9F, "Not enough blocks in partition 1 on DUT4 "},
                                  {0x42, "Not enough blocks in partition 1 on DUT4 "}}) {
     Rig rig = Job(id, {{2, 7, 4}, {10, 19, 8}});
@@ -195,12 +197,29 @@ TEST(MultiPartition, RefusesWhatItCannotProgram) {
       {0x95, with({}, "SMP Partition Number", 17), "exceeds 16"},
       {0x95, InPages({{40, 39, 4}}), "Partition Length is invalid value."},
       {0x78, InPages({{40, 15, 4}}), "Partition Length is invalid value."},
-      {0x95, InPages({{0, 15, 4}}), "Block 4 has no place", ERR_BLOCK_MAP},
       {0x78, InPages({}), "no boot partition"},
   };
   for (const auto& [id, settings, text, code] : cases) {
     EXPECT_TRUE(Rig(id, SmallPage8(32, kPages)).Set(settings).Raises(code, text)) << id;
   }
+}
+
+// Without gap flags, the blocks behind the only partition keep the user's selection, but no partition maps
+// them.
+TEST(MultiPartition, ASelectedBlockInNoPartitionIsLeftOutWhileErasedAndFailsTheSocketsOtherwise) {
+  const auto job = [] {
+    Rig rig(0x95, SmallPage8(32, kPages));
+    rig.Set(InPages({{0, 15, 8}})).Bad(1, {1});
+    return rig;
+  };
+  Rig erased = ErasedAsDeselected(job, {4, 31}, 1);
+  EXPECT_TRUE(erased.HoldsImage(1, 2, 1));
+  EXPECT_EQ(erased.ReadBack(1, 1), erased.ImagePage(1, 1));
+  EXPECT_EQ(erased.ReadBack(4, 0), Erased(528));
+
+  Rig with_data = job();
+  with_data.BlankImageBlocks({4, 31}).FillImageBlocks({5, 5});
+  for (const uint32_t socket : {1, 2, 3, 4}) EXPECT_TRUE(FailsForNoRoom(with_data, socket, 5));
 }
 
 // Block 1 has just the marks, and must be found bad. The next blocks each have all spare bytes cleared but
