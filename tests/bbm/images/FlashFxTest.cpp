@@ -168,7 +168,7 @@ TEST(FlashFx, BroadcomSkipsInItsBootArea) {
   rig.ImageBlocks(201).SelectOnly({{0, 6}, {124, 130}, {200, 200}}).BlankImageBlocks({127, 127});
   rig.Bad({{1, {5, 200}}, {2, {5, 6}}});
   EXPECT_TRUE(rig.FailsOnly({2}));
-  EXPECT_TRUE(rig.Logged("Block 126 is pushed out of the boot area on Skt2"));
+  EXPECT_TRUE(rig.Logged("No room for image block 126 on Skt2"));
   EXPECT_TRUE(rig.HoldsImage(1, 125, 124, 3));
   EXPECT_TRUE(rig.HoldsImage(1, 128, 128));
   EXPECT_TRUE(rig.HoldsImage(1, 2045, 200));
@@ -209,7 +209,9 @@ TEST(FlashFx, Version3GivesNoGoodBlockUp) {
   EXPECT_TRUE(rig.HoldsImage(4, 1023, 10));
   EXPECT_TRUE(rig.HoldsImage(4, 1019, 11));
   EXPECT_TRUE(rig.Logged("RBA area bad blocks - Skt:0 Index:12"));
-  EXPECT_TRUE(rig.Bad(4, RunOf(1, 23)).Raises(ERR_GENERAL, "BlockMapGenerate found too many blocks!"));
+  // More bad blocks than the reserve can replace fail their socket alone.
+  EXPECT_TRUE(rig.Bad(4, RunOf(1, 23)).FailsOnly({4}));
+  EXPECT_TRUE(rig.Logged("Reserved block array too small, need:23 blocks on DUT1 "));
 }
 
 TEST(FlashFx, MarvellPagesCarrySectorCodes) {
