@@ -330,7 +330,8 @@ TEST(Mb3000, PairsEachBadBlockWithOneFromTheTop) {
 TEST(Mb3000, RefusesWhatDoesNotFit) {
   Rig rig = OnDevice(kMb3000, LargePage16(300, 2, 130)).MakeRig();
   EXPECT_TRUE(rig.Bad(2, RunOf(1, 127)).Passes());
-  EXPECT_TRUE(rig.Bad(2, RunOf(1, 128)).Raises(ERR_GENERAL, "Too many bad block !!!"));
+  EXPECT_TRUE(rig.Bad(2, RunOf(1, 128)).FailsOnly({2}));
+  EXPECT_TRUE(rig.Logged("Too many bad block !!!, abnormal flash, have to format"));
   rig.job().device.image_blocks = 301;
   EXPECT_TRUE(rig.Raises(ERR_GENERAL, "Image blks exceed device blks"));
   EXPECT_TRUE(RefusesPages(kMb3000, SmallPage8(32, 64)));

@@ -244,6 +244,19 @@ TEST(FlashFx, TiBlocksBelowImage1MustNotReachIt) {
   Rig rig(0x5B, SmallPage8(64, 2, 8));
   rig.Set(TiImages(4, 2, 10, 2, 16)).Bad(1, {2, 4});
   EXPECT_TRUE(rig.FailsOnly({1}));
+  EXPECT_TRUE(rig.Logged("No room for image block 3 on Skt1"));
+  // Erased, block 3 is left out as if it were not selected.
+  const auto erased_job = [](bool deselected) {
+    Rig job(0x5B, SmallPage8(64, 2, 8));
+    job.Set(TiImages(4, 2, 10, 2, 16)).Bad(1, {2, 4}).BlankImageBlocks({3, 3});
+    if (deselected) job.Deselect({{3, 3}});
+    return job;
+  };
+  Rig erased = erased_job(false);
+  Rig deselected = erased_job(true);
+  ASSERT_TRUE(erased.Passes());
+  ASSERT_TRUE(deselected.Passes());
+  EXPECT_TRUE(erased.HoldsSameAs(deselected));
   ASSERT_TRUE(rig.Deselect({{3, 3}}).Passes());
   EXPECT_TRUE(rig.HoldsImage(1, 3, 2));
   EXPECT_TRUE(rig.HoldsImage(1, 5, 4, 2));
