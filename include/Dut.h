@@ -24,6 +24,14 @@ constexpr PerDut<T> SameOnAllDuts(const T& value) {
   return {value, value, value, value};
 }
 
+// The DUTs for which `holds(dut)` is true, asked for DUTs 0 to 3 in that order.
+template <class Predicate>
+constexpr DutMask DutsWhere(Predicate holds) {
+  DutMask mask = 0;
+  for (const Dut dut : kAllDuts) mask |= holds(dut) ? DutBit(dut) : 0;
+  return mask;
+}
+
 // Asks `value_of(dut)` for DUTs 0 to 3, in that order.
 template <class Function>
 constexpr auto ForEachDut(Function value_of) -> PerDut<decltype(value_of(Dut{}))> {

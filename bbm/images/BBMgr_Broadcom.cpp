@@ -6,7 +6,7 @@
 namespace {
 
 // FlashFX 1.11 above a boot area of 128 blocks, in which bad blocks are skipped. Each of those pushes one
-// more block out of the boot area, so the image has to end it with blocks that are erased or not selected.
+// more block out of the boot area, where it has no place while the block there is programmed too.
 class BBBroadcom : public FlashFxScheme {
  public:
   using FlashFxScheme::FlashFxScheme;
@@ -17,22 +17,10 @@ class BBBroadcom : public FlashFxScheme {
     UserDataSizeCheck(ImageOffset(m_usUserBlkAmount));
   }
 
-  bool BadBlocksReadNotify() override {
-    if (FlashFxScheme::BadBlocksReadNotify()) return true;
-    bool stop = false;
-    for (const Dut dut : kAllDuts) stop |= IsActive(dut) && CheckBootArea(dut);
-    return stop;
-  }
-
-  PageData PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) override {
-    if (blk >= kBootBlocks) return FlashFxScheme::PageDataGet(blk, page, info);
-    PageData data = BadBlockMgr::PageDataGet(blk, page, info);
-    for (const Dut dut : kAllDuts) {
-      if (!IsDisplaced(dut, blk) || !IsErased(data.dut[dut])) continue;
-      data.mode = DATA_MODE_SET;
-      data.dut[dut] = {};
-    }
-    return data;
+  // The DUTs on which a boot block is pushed onto the place of a block that is programmed too.
+  DutMask DutsWithoutPlace(uint32_t logical) override {
+    if (logical >= kBootBlocks) return 0;
+    return DutsWhere([&](Dut dut) { return IsDisplaced(dut, logical); });
   }
 
  private:
@@ -53,19 +41,9 @@ class BBBroadcom : public FlashFxScheme {
     return logical < kBootBlocks ? BadBlocks(dut).Skip(logical) : FlashFxScheme::PlaceOf(dut, logical);
   }
 
-  // Whether a boot block is pushed onto the place of a block that is programmed too.
   bool IsDisplaced(Dut dut, uint32_t blk) {
     const uint32_t place = PlaceOf(dut, blk);
     return place >= kBootBlocks && place < m_usUserBlkAmount && IsSelected(place);
-  }
-
-  bool CheckBootArea(Dut dut) {
-    for (uint32_t blk = 0; blk < kBootBlocks; ++blk) {
-      if (IsDisplaced(dut, blk) && IsSelected(blk) && ImageBlockHasData(blk)) {
-        return FailDut(dut, 1, "Block %d is pushed out of the boot area on Skt%d", blk, SocketOf(dut));
-      }
-    }
-    return false;
   }
 };
 

@@ -19,11 +19,12 @@ class BBMgrDatalight_v3 : public FlashFx3Scheme {
     const std::optional<uint32_t> pair = FindPair(dut);
     if (pair) map.SetCopies(*pair);
     m_BMPBlk[dut] = pair.value_or(m_TopBlock - 1);
-    AssignReplacements(dut, map, pair);
+    const bool replaced = AssignReplacements(dut, map, pair);
 
     // A reserve of two blocks is not searched: it holds the copies, though no entry says so.
     const bool homeless = !pair && m_usRBABlkAmount > FlashFxMap::kCopies;
-    return ReportShortage(dut, homeless && !ExceedsReserve(dut), map.Overflowed() && !ExceedsMap(dut)) ||
+    return ReportShortage(dut, (homeless || !replaced) && !ExceedsReserve(dut),
+                          map.Overflowed() && !ExceedsMap(dut)) ||
            stop;
   }
 
@@ -43,17 +44,19 @@ class BBMgrDatalight_v3 : public FlashFx3Scheme {
     return std::nullopt;
   }
 
-  void AssignReplacements(Dut dut, FlashFxMap& map, std::optional<uint32_t> pair) {
+  // False: the reserve ran out, and the socket is to fail.
+  bool AssignReplacements(Dut dut, FlashFxMap& map, std::optional<uint32_t> pair) {
     const BadBlockList bad = BadBlocks(dut);
     const auto is_free = [&](uint32_t blk) { return !bad.Contains(blk) && pair != blk && pair != blk - 1; };
     uint32_t next = m_TopBlock;
     for (BB_LIST_ENTRY& entry : bad) {
       if (entry.bad_blk >= m_usRBAStartNo) break;
       while (next >= m_usRBAStartNo && !is_free(next)) --next;
-      if (next < m_usRBAStartNo) Raise(ERR_GENERAL, "BlockMapGenerate found too many blocks!\n");
+      if (next < m_usRBAStartNo) return false;
       entry.repl_blk = next--;
       map.Set(entry.repl_blk, ReplacementEntry(entry.bad_blk));
     }
+    return true;
   }
 };
 

@@ -36,12 +36,19 @@ class BBMgr_DevovovH9_Skip : public BBMgr_Skip {
     BadBlockMgr::Initialize();
   }
 
+  // The unused blocks at the end of a drive have no place.
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override {
     const uint32_t drive = getLogicalPartion(logical);
-    if (logical - kDrives[drive].start >= MappedBlocks(drive)) {
-      Raise(ERR_GENERAL, "A bad block (unused) padding sector is being translated.");
-    }
+    if (logical - kDrives[drive].start >= MappedBlocks(drive)) return SameOnAllDuts(kNoBlock);
     return BlockNumTranslate_Skip(logical, kDrives[drive].start);
+  }
+
+  // The DUTs on which the block is pushed out of its drive, into the next one.
+  DutMask DutsWithoutPlace(uint32_t logical) override {
+    const uint32_t drive = getLogicalPartion(logical);
+    if (drive == kLastDrive) return 0;
+    const PerDut<uint32_t> phys = BlockNumTranslate(logical);
+    return DutsWhere([&](Dut dut) { return phys[dut] >= kDrives[drive].end; });
   }
 
   bool BadBlocksReadNotify() override {
@@ -95,10 +102,8 @@ class BBMgr_DevovovH9_Skip : public BBMgr_Skip {
     for (uint32_t drive = 0; drive < kDrives.size(); ++drive) {
       const uint32_t start = kDrives[drive].start;
       const uint32_t blocks = MappedBlocks(drive);
-      const uint32_t end = blocks == 0 ? start : BadBlocks(dut).GoodUp(start, blocks - 1) + 1;
-      if (drive != kLastDrive && end > kDrives[drive].end) {
-        Raise(ERR_GENERAL, "Device Block in block map exceeds device FS start.");
-      }
+      uint32_t end = blocks == 0 ? start : BadBlocks(dut).GoodUp(start, blocks - 1) + 1;
+      if (drive != kLastDrive) end = std::min(end, kDrives[drive].end);  // the rest has no place
       if (!PutBadBlockTable(dut, drive, end)) return FailForFullTable(dut);
     }
     for (uint32_t page = 0; page < kSysPages; ++page) gen_nand_system_block_image(dut, page);

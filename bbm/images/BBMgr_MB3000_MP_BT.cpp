@@ -29,12 +29,10 @@ class BBMgr_MB3000_MP_BT : public SkipWithOwnPages {
 
   bool BadBlocksReadNotify() override {
     if (SkipWithOwnPages::BadBlocksReadNotify()) return true;
-    for (const Dut dut : kAllDuts) {
-      if (IsActive(dut) && BadBlocks(dut).Count() > kMaxEntries) {
-        Raise(ERR_GENERAL, "Too many bad block !!!, abnormal flash, have to format\r\n");
-      }
-    }
-    return false;
+    return CheckActiveDuts([this](Dut dut) {
+      return BadBlocks(dut).Count() > kMaxEntries &&
+             FailDut(dut, 1, "Too many bad block !!!, abnormal flash, have to format\r\n");
+    });
   }
 
  private:

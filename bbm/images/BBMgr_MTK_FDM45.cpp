@@ -75,19 +75,16 @@ class BBMgr_MTK_FDM45 : public MediaTekScheme {
 
   // ---- Power-up ----
 
-  bool MapCodeArea(Dut dut) override {
+  void MapCodeArea(Dut dut) override {
     if (m_chain.empty()) return MediaTekScheme::MapCodeArea(dut);
     uint32_t next = MapOntoGoodBlocks(m_pBlkMap[dut], 0, m_chain.front().start, BadBlocks(dut), 0);
-    bool stop = CheckRoom(dut, m_anchor);
     const Partition* previous = &m_anchor;
     for (const Partition& partition : m_chain) {
       if (!partition.IsUsed()) continue;
       const uint32_t from = RoomEnd(dut, *previous).value_or(next);
       next = MapOntoGoodBlocks(m_pBlkMap[dut], partition.start, partition.End(), BadBlocks(dut), from);
-      stop |= CheckRoom(dut, partition);
       previous = &partition;
     }
-    return stop;
   }
 
   // The physical block after the last that a partition may use; an empty one may have none.
@@ -98,15 +95,13 @@ class BBMgr_MTK_FDM45 : public MediaTekScheme {
     return from + std::min(has_room ? partition.max_blocks : 1, kNoBlock - from);
   }
 
-  bool CheckRoom(Dut dut, const Partition& partition) {
-    if (partition.max_blocks == 0 || !IsActive(dut)) return false;
-    for (uint32_t blk = partition.start; blk < partition.End(); ++blk) {
-      if (IsSelected(blk) && PlaceOf(dut, blk) >= RoomEnd(dut, partition).value_or(kNoBlock)) {
-        return FailDut(dut, 1, "Block %d is pushed past the Max blocks of its partition on Skt%d", blk,
-                       SocketOf(dut));
-      }
-    }
-    return false;
+  bool IsPastItsRoom(Dut dut, uint32_t logical) const override {
+    const auto past_room = [&](const Partition& partition) {
+      const bool holds = partition.IsUsed() && logical >= partition.start && logical < partition.End();
+      return holds && partition.max_blocks != 0 &&
+             PlaceOf(dut, logical) >= RoomEnd(dut, partition).value_or(kNoBlock);
+    };
+    return !m_chain.empty() && (past_room(m_anchor) || std::ranges::any_of(m_chain, past_room));
   }
 
   // ---- Pages ----

@@ -78,8 +78,23 @@ class BBMgr_NXP_TV520 : public BBMgr_Skip {
     m_pBlockMap.Clear();
     for (const Dut dut : kAllDuts) MapBlocks(dut);
     m_Headers.Refresh();
-    return !std::ranges::all_of(m_Files, [this](const File& file) { return PatchHeader(file); }) ||
-           CheckActiveDuts([this](Dut dut) { return CheckRoom(dut); });
+    return PatchHeaders();
+  }
+
+  // The DUTs on which the block does not fit its partition, or a partition that overlaps it puts it where
+  // another block's data goes.
+  DutMask DutsWithoutPlace(uint32_t logical) override {
+    const auto brings_data = [this](uint32_t blk) {
+      return blk < NumBlocksProgGet() && IsSelected(blk) && ImageBlockHasData(blk);
+    };
+    const auto part = std::ranges::find_if(
+        m_Partitions.rbegin(), m_Partitions.rend(),
+        [&](const Partition& it) { return it.used && logical >= it.start && logical <= it.end; });
+    if (part == m_Partitions.rend()) return 0;
+    return DutsWhere([&](Dut dut) {
+      const bool clamped = BadBlocks(dut).Skip(logical, part->start) > part->end;
+      return clamped || IsDisplaced(m_pBlockMap[dut], BadBlocks(dut), m_dev_blocks, logical, brings_data);
+    });
   }
 
   PageData PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) override {
@@ -180,32 +195,29 @@ class BBMgr_NXP_TV520 : public BBMgr_Skip {
     }
   }
 
-  bool CheckRoom(Dut dut) {
-    const auto brings_data = [this](uint32_t blk) {
-      return blk < NumBlocksProgGet() && IsSelected(blk) && ImageBlockHasData(blk);
-    };
-    for (const Partition& part : m_Partitions) {
-      if (!part.used) continue;
-      const uint32_t end = part.end + 1;
-      for (uint32_t blk = end - BadBlocks(dut).CountIn(part.start, end); blk < end; ++blk) {
-        if (m_pBlockMap[dut][blk] == part.end && brings_data(blk)) return FailForNoRoom(dut, blk);
-      }
-    }
-    // Partitions may overlap, and then one can skip into another.
-    const uint32_t displaced =
-        FirstDisplacedBlock(m_pBlockMap[dut], BadBlocks(dut), m_dev_blocks, brings_data);
-    return displaced != kNoBlock && FailForNoRoom(dut, displaced);
+  // Fails each active socket on which an entry that must change is not the one that the settings promise.
+  // True: the host said stop.
+  bool PatchHeaders() {
+    DutMask wrong = 0;
+    for (const File& file : m_Files) wrong |= PatchHeader(file, wrong);
+    return CheckActiveDuts([wrong](Dut dut) {
+      return HasDut(wrong, dut) &&
+             FailDut(dut, 1, "A file header does not list a block that moves on Skt%d", SocketOf(dut));
+    });
   }
 
-  // False when an entry that must change is not the one that the settings promise.
-  bool PatchHeader(const File& file) {
-    if (!file.HasEntries()) return true;
+  // Returns the DUTs on which an entry does not match; the DUTs in `wrong` are passed over.
+  DutMask PatchHeader(const File& file, DutMask wrong) {
+    if (!file.HasEntries()) return 0;
     bool changed = false;
     for (uint32_t index = 0, blk = file.start; blk <= file.end; ++index, ++blk) {
       for (const Dut dut : kAllDuts) {
-        if (m_pBlockMap[dut][blk] == blk) continue;
+        if (HasDut(wrong, dut) || m_pBlockMap[dut][blk] == blk) continue;
         const Bytes entry = Slice(m_Headers.Copy(file.copy, dut), EntryOffset(index), kEntryBytes);
-        if (GetLe16(entry, 4) != index + 1) return false;
+        if (GetLe16(entry, 4) != index + 1) {
+          wrong |= DutBit(dut);
+          continue;
+        }
         PutLe32(entry, 0, m_pBlockMap[dut][blk] * m_mainarea_sz_bytes * m_pages_per_block);
         changed = true;
       }
@@ -216,7 +228,7 @@ class BBMgr_NXP_TV520 : public BBMgr_Skip {
         PutControllerEcc(MainArea(page), SpareArea(page));
       }
     }
-    return true;
+    return wrong;
   }
 
   std::array<Partition, 8> m_Partitions = {};

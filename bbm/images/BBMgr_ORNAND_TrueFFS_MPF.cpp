@@ -29,6 +29,8 @@ class BBMgr_ORNAND_TrueFFS : public BBMgr_Qualcomm {
     if (logical >= m_dev_blocks) Raise(ERR_CONFIG, "Wrong Block # Passed In");
     return m_pBlkMap.Translate(logical);
   }
+  // The DUTs on which a block outside the units stays on a bad block, or on one that a unit takes.
+  DutMask DutsWithoutPlace(uint32_t logical) override;
   uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
   PageData PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) override;
   MarkCodes GetSpecialBBmark() override { return m_pSpecialBBmark.Codes(); }
@@ -165,8 +167,6 @@ bool BBMgr_ORNAND_TrueFFS::BadBlocksReadNotify() {
   Host().BlockSelCommit();
   for (const Dut dut : kAllDuts) {
     MapBlocks(dut);
-    // After a Program, a pre-programmed block is not selected again until the power-up is over.
-    CheckBlockMap(dut, m_pBlkMap[dut], BadBlocks(dut), m_dev_blocks, /*kept=*/BBTableBlock());
     CheckBitmapRoom(dut);
   }
 
@@ -177,6 +177,13 @@ bool BBMgr_ORNAND_TrueFFS::BadBlocksReadNotify() {
   }
   for (const uint32_t socket : {1, 2, 3, 4}) PrintMappedBlocks(DutOf(socket));
   return false;
+}
+
+DutMask BBMgr_ORNAND_TrueFFS::DutsWithoutPlace(uint32_t logical) {
+  // After a Program, a pre-programmed block is not selected again until the power-up is over.
+  const auto claims = [this](uint32_t blk) { return blk == BBTableBlock() || IsSelected(blk); };
+  return DutsWhere(
+      [&](Dut dut) { return IsDisplaced(m_pBlkMap[dut], BadBlocks(dut), m_dev_blocks, logical, claims); });
 }
 
 void BBMgr_ORNAND_TrueFFS::MapBlocks(Dut dut) {

@@ -50,9 +50,10 @@ class BBMgr_Oki_Data : public BadBlockMgr {
     BadBlockMgr::NewDevicesNotify();
   }
 
-  bool BadBlocksReadNotify() override {
-    if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    return CurrentOperation() != HOST_OP_READ && CheckActiveDuts([this](Dut dut) { return CheckRoom(dut); });
+  // The DUTs on which the block spills out of its zone, onto a block of the next.
+  DutMask DutsWithoutPlace(uint32_t logical) override {
+    const uint32_t zone_end = std::min((ZoneOf(logical) + 1) * kZoneBlocks, m_dev_blocks);
+    return DutsWhere([&](Dut dut) { return BlockNumTranslateProg(dut, logical) >= zone_end; });
   }
 
   PageData PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) override {
@@ -61,8 +62,7 @@ class BBMgr_Oki_Data : public BadBlockMgr {
       const uint32_t image_blk = IsBlank(dev_blk) ? kNoBlock : translateImageBlockNum(dev_blk);
       return PageData::Gang(ReadPlace(image_blk, page, info));
     }
-    const ConstBytes image = ImagePage(blk, page, info);
-    return IsErased(image) ? PaddingPage(image, BlockNumTranslate(blk), m_dev_blocks) : PageData::Gang(image);
+    return PageData::Gang(ImagePage(blk, page, info));
   }
 
   // Whether a block is blank shows only once it is read, so each call first judges what the last one got.
@@ -103,17 +103,6 @@ class BBMgr_Oki_Data : public BadBlockMgr {
   uint32_t BlockNumTranslateProg(Dut dut, uint32_t image_blk) {
     const uint32_t zone = ZoneOf(image_blk);
     return BadBlocks(dut).GoodUp(zone * kZoneBlocks, image_blk - FirstImageBlock(zone));
-  }
-
-  // Only erased padding may spill out of its zone.
-  bool CheckRoom(Dut dut) {
-    for (uint32_t blk = 0; blk < NumBlocksProgGet(); ++blk) {
-      const uint32_t zone_end = std::min((ZoneOf(blk) + 1) * kZoneBlocks, m_dev_blocks);
-      if (BlockNumTranslateProg(dut, blk) >= zone_end && IsSelected(blk) && ImageBlockHasData(blk)) {
-        return FailForNoRoom(dut, blk);
-      }
-    }
-    return false;
   }
 
   // ---- Reading ----

@@ -33,11 +33,17 @@ class BBMgr_SAMSUNG_Pocketmory : public BadBlockMgr {
     m_SlotStatePages.Take(m_page_sz_bytes, m_dwTotBankNum);
   }
 
-  // A block that holds nothing may be left on a bad one, which is no reason to fail the blank check.
-  PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override {
-    const PerDut<uint32_t> phys = m_pBlkMap.Translate(logical);
-    if (CurrentOperation() == HOST_OP_READ) return phys;
-    return ForEachDut([&](Dut dut) { return BadBlocks(dut).Contains(phys[dut]) ? kNoBlock : phys[dut]; });
+  PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override { return m_pBlkMap.Translate(logical); }
+
+  // The target's rules do not find a place for every pattern of bad blocks: a block may be left on a bad one,
+  // or on one that another block's data goes to.
+  DutMask DutsWithoutPlace(uint32_t logical) override {
+    if (logical >= m_pBlkMap.size()) return 0;
+    const auto claims = [this](uint32_t block) {
+      return block < m_image_blocks && IsSelected(block) && (IsComposed(block) || ImageBlockHasData(block));
+    };
+    return DutsWhere(
+        [&](Dut dut) { return IsDisplaced(m_pBlkMap[dut], BadBlocks(dut), m_dev_blocks, logical, claims); });
   }
   uint32_t NumBlocksProgGet() override { return m_image_blocks; }
   uint32_t NumBlocksReadGet() override { return m_image_blocks; }
@@ -52,8 +58,7 @@ class BBMgr_SAMSUNG_Pocketmory : public BadBlockMgr {
       MapBlocks(dut);
       for (uint32_t bank = 0; bank < m_dwTotBankNum; ++bank) FinishPages(dut, bank);
     }
-    return CheckActiveDuts(
-        [&](Dut dut) { return recorded[dut] ? CheckPlacement(dut) : FailForFullTable(dut); });
+    return CheckActiveDuts([&](Dut dut) { return !recorded[dut] && FailForFullTable(dut); });
   }
 
   PageData PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) override {
@@ -189,25 +194,10 @@ class BBMgr_SAMSUNG_Pocketmory : public BadBlockMgr {
     }
   }
 
-  bool IsUsed(uint32_t logical) const {
-    if (logical >= Logical(m_dwTotBankNum, 0)) return false;
+  // The blocks whose pages the scheme composes, in part.
+  bool IsComposed(uint32_t logical) const {
     const uint32_t block = logical % LogicalBankBlocks();
-    for (uint32_t index = 0; index < kAreas; ++index) {
-      if (index != kReserved && m_Areas[index].Uses(block)) return true;
-    }
-    return block == Start(kContext);
-  }
-
-  // The target's rules do not find a place for every pattern of bad blocks.
-  bool CheckPlacement(Dut dut) {
-    const auto needs_place = [&](uint32_t logical) {
-      // Data behind the last bank is the image's fault, not the socket's, and raises when it is reached.
-      if (m_pBlkMap[dut][logical] == kNoBlock) return false;
-      return IsUsed(logical) ||
-             (logical < m_image_blocks && IsSelected(logical) && ImageBlockHasData(logical));
-    };
-    const uint32_t displaced = FirstDisplacedBlock(m_pBlkMap[dut], BadBlocks(dut), m_dev_blocks, needs_place);
-    return displaced != kNoBlock && FailForNoRoom(dut, displaced);
+    return logical < Logical(m_dwTotBankNum, 0) && (block == 0 || block == Start(kContext));
   }
 
   // ---- The context records ----

@@ -75,7 +75,14 @@ class BBMgr_Symbian : public BadBlockMgr {
     if (blk == m_LastBlk && page == 0) {
       return Patched(image, [&](Bytes out, Dut dut) { PutPartitionInfo(out, dut); });
     }
-    return IsErased(image) ? PaddingPage(image, BlockNumTranslate(blk), m_dev_blocks) : PageData::Gang(image);
+    return PageData::Gang(image);
+  }
+
+  // The DUTs on which partition 4 or its table reaches the partition information, which then has the
+  // highest good block.
+  DutMask DutsWithoutPlace(uint32_t logical) override {
+    if (logical < Part(4).start || logical > m_BBTBlk) return 0;
+    return DutsWhere([&](Dut dut) { return m_pBlkMap[dut][logical] >= m_pBlkMap[dut][m_LastBlk]; });
   }
 
  private:
@@ -121,7 +128,6 @@ class BBMgr_Symbian : public BadBlockMgr {
     for (const Dut dut : kAllDuts) MapBlocks(dut);
     return CheckActiveDuts([this](Dut dut) {
       const uint32_t bbt = m_pBlkMap[dut][m_BBTBlk];
-      if (bbt >= m_dev_blocks || bbt >= m_pBlkMap[dut][m_LastBlk]) return FailForNoRoom(dut, m_BBTBlk);
       return BadBlocks(dut).CountIn(FirstBbtBlock(dut), bbt) > kMaxBbtRecords && FailForFullTable(dut);
     });
   }

@@ -110,6 +110,15 @@ class BBTIAndFFX : public FlashFxScheme {
     }
   }
 
+  // The DUTs on which a code block lies on a bad block, past the code partitions, or where a selected block
+  // of another partition lies: the spare blocks of a partition may be data blocks of the next.
+  DutMask DutsWithoutPlace(uint32_t logical) override {
+    if (logical >= m_FFXStartBlk) return 0;
+    return DutsWhere([&](Dut dut) {
+      return IsDisplaced(m_pBlockMap[dut], BadBlocks(dut), m_FFXStartBlk, logical, IsSelectedBlock);
+    });
+  }
+
   // True: the host said stop.
   bool MapBlocks(Dut dut) {
     const BadBlockList bad = BadBlocks(dut);
@@ -123,8 +132,7 @@ class BBTIAndFFX : public FlashFxScheme {
       if (code.end >= m_FFXStartBlk) Raise(ERR_GENERAL, "Code partition runs into the FlashFX partition.");
       MapOntoGoodBlocks(m_pBlockMap[dut], code.start, code.end + 1, bad, code.start);
     }
-    // The spare blocks of a partition may be data blocks of the next.
-    return CheckBlockMap(dut, m_pBlockMap[dut], bad, m_FFXStartBlk) || stop;
+    return stop;
   }
 
   uint16_t m_usDevBlocks = static_cast<uint16_t>(m_dev_blocks);

@@ -1,7 +1,6 @@
 // What the single-customer layouts do about a device or an image that does not fit them.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
 #include "bbm/BadBlockMgr.h"
@@ -22,11 +21,4 @@ bool CheckActiveDuts(Check check) {
 // Fails a socket whose bad blocks outgrow the table that lists them. True: the host said stop.
 inline bool FailForFullTable(Dut dut) {
   return BadBlockMgr::FailDut(dut, 1, "Too many bad blocks for the table on Skt%d", SocketOf(dut));
-}
-
-// The answer to PageDataGet for an erased page: it is left out on the DUTs whose `phys` is not on the device.
-inline BadBlockMgr::PageData PaddingPage(ConstBytes page, const PerDut<uint32_t>& phys, uint32_t dev_blocks) {
-  if (std::ranges::max(phys) < dev_blocks) return BadBlockMgr::PageData::Gang(page);
-  return BadBlockMgr::PageData::Set(
-      ForEachDut([&](Dut dut) { return phys[dut] < dev_blocks ? page : ConstBytes(); }));
 }

@@ -11,26 +11,21 @@
 uint32_t MapOntoGoodBlocks(HostArray<uint32_t>& map, uint32_t first, uint32_t end, BadBlockList bad,
                            uint32_t from);
 
-// The first block that `map` puts on a bad block, on the place of another one, or at `limit` or above; else
-// kNoBlock. Only blocks for which `matters(logical)` holds count, and it is asked only where one is in doubt.
-template <class Matters>
-uint32_t FirstDisplacedBlock(std::span<const uint32_t> map, BadBlockList bad, uint32_t limit,
-                             Matters matters) {
-  HostArray<uint32_t> holders;
-  holders.Take(limit, kNoBlock);
-  for (uint32_t logical = 0; logical < map.size(); ++logical) {
-    const uint32_t place = map[logical];
-    const bool usable = place < limit && !bad.Contains(place);
-    if (!usable || holders[place] != kNoBlock) {
-      if (!matters(logical)) continue;
-      if (!usable || matters(holders[place])) return logical;
-    }
-    holders[place] = logical;
+// Whether `map` puts `logical` where it has no place of its own: on a bad block, at `limit` or above, or on
+// the place of another block that outranks it there. Only a block for which `claims(block)` holds outranks
+// others: one that does not claim its place, or the higher of two that do. `claims` is asked only where
+// blocks share a place.
+template <class Claims>
+bool IsDisplaced(std::span<const uint32_t> map, BadBlockList bad, uint32_t limit, uint32_t logical,
+                 Claims claims) {
+  const uint32_t place = map[logical];
+  if (place >= limit || bad.Contains(place)) return true;
+  for (uint32_t other = 0; other < map.size(); ++other) {
+    if (other == logical || map[other] != place || !claims(other)) continue;
+    if (other < logical || !claims(logical)) return true;
   }
-  return kNoBlock;
+  return false;
 }
 
-// Fails an active socket on which a selected block is displaced in that way. The logical block `kept` holds
-// its place even when it is not selected. True: the host said stop.
-bool CheckBlockMap(Dut dut, std::span<const uint32_t> map, BadBlockList bad, uint32_t limit,
-                   uint32_t kept = kNoBlock);
+// The `claims` of a block that holds its place while it is selected.
+inline bool IsSelectedBlock(uint32_t logical) { return IsSelected(logical); }

@@ -88,7 +88,9 @@ bool MediaTekScheme::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
   bool stop = false;
   for (const Dut dut : kAllDuts) stop |= CheckFileSystemArea(dut);
-  return stop || MapBlocks();
+  if (stop) return true;
+  MapBlocks();
+  return false;
 }
 
 bool MediaTekScheme::CheckFileSystemArea(Dut dut) {
@@ -99,28 +101,23 @@ bool MediaTekScheme::CheckFileSystemArea(Dut dut) {
                  SocketOf(dut), allowed);
 }
 
-bool MediaTekScheme::MapBlocks() {
+void MediaTekScheme::MapBlocks() {
   HostArray<uint8_t> table;
   table.Take(m_logical_blk_num * kEntryBytes, kErased);
   // What the image lacks of it stays erased, which is no slot number and is refused below.
   if (!table.empty()) ImageBytesGet(ImageOffset(PlacementTableBlock()), table);
 
   m_pBlkMap.Clear();
-  const uint32_t code_blocks = std::min(m_FS_Start, NumBlocksProgGet());
-  bool stop = false;
   for (const Dut dut : kAllDuts) {
-    stop |= MapCodeArea(dut);
-    stop |= CheckBlockMap(dut, std::span(m_pBlkMap[dut]).first(code_blocks), BadBlocks(dut), m_FS_Start);
+    MapCodeArea(dut);
     if (!MapFileSystem(dut, table) && IsActive(dut)) {
       Raise(ERR_BLOCK_MAP, "The FS placement table of the image does not fit the FS regions.");
     }
   }
-  return stop;
 }
 
-bool MediaTekScheme::MapCodeArea(Dut dut) {
+void MediaTekScheme::MapCodeArea(Dut dut) {
   MapOntoGoodBlocks(m_pBlkMap[dut], 0, m_FS_Start, BadBlocks(dut), 0);
-  return false;
 }
 
 // The table holds a slot number (u32 LE) for each data block, of which only the region counts: a region's
@@ -157,6 +154,16 @@ uint32_t MediaTekScheme::BadBlksInRegion(Dut dut, uint32_t region) {
 
 uint32_t MediaTekScheme::PlaceOf(Dut dut, uint32_t logical) const {
   return logical < m_pBlkMap.size() ? m_pBlkMap[dut][logical] : kNoBlock;
+}
+
+DutMask MediaTekScheme::DutsWithoutPlace(uint32_t logical) {
+  const uint32_t code_blocks = std::min(m_FS_Start, NumBlocksProgGet());
+  if (logical >= code_blocks) return 0;
+  return DutsWhere([&](Dut dut) {
+    const auto map = std::span(m_pBlkMap[dut]).first(code_blocks);
+    return IsPastItsRoom(dut, logical) ||
+           IsDisplaced(map, BadBlocks(dut), m_FS_Start, logical, IsSelectedBlock);
+  });
 }
 
 PerDut<uint32_t> MediaTekScheme::BlockNumTranslate(uint32_t logical) {

@@ -27,6 +27,8 @@ class MediaTekScheme : public BBMgr_Qualcomm {
   bool BadBlocksReadNotify() override;
   // A block that has no place goes to the last one; such a block is never selected.
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override;
+  // The DUTs on which a code block is pushed into the file system, or onto a selected block.
+  DutMask DutsWithoutPlace(uint32_t logical) override;
   uint32_t NumBlocksProgGet() override { return m_dev_blocks - m_max_bad_blocks; }
   PageData PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) override;
 
@@ -55,8 +57,10 @@ class MediaTekScheme : public BBMgr_Qualcomm {
   // Reads what follows Start, Size and CodeFlag.
   virtual void ReadFlags(uint32_t number, Partition& partition) = 0;
   virtual void ReadFurtherSettings() {}
-  // Maps the blocks below m_FS_Start, by default by skipping. True: the host said stop.
-  virtual bool MapCodeArea(Dut dut);
+  // Maps the blocks below m_FS_Start, by default by skipping.
+  virtual void MapCodeArea(Dut dut);
+  // Whether a code block lies beyond the room that its partition has on the DUT.
+  virtual bool IsPastItsRoom(Dut /*dut*/, uint32_t /*logical*/) const { return false; }
   // A page of the first block of kTablePartition, if it is one of the scheme's.
   virtual std::optional<PageData> TablePage(uint32_t page, ConstBytes image) = 0;
   virtual void FinishSpare(const MediaTekPage& page) const { SetSpareAreaValues(page); }
@@ -96,7 +100,7 @@ class MediaTekScheme : public BBMgr_Qualcomm {
   void LayOutFileSystem();
   void SelectOwnBlocks();
   bool CheckFileSystemArea(Dut dut);
-  bool MapBlocks();
+  void MapBlocks();
   bool MapFileSystem(Dut dut, ConstBytes table);
   int64_t FirstSlot(Dut dut, uint32_t region);
   uint32_t RegionStart(uint32_t region) const;

@@ -43,15 +43,12 @@ bool TiImagesScheme::CheckImagesFit(Dut dut) {
   };
   const BadBlockList bad = BadBlocks(dut);
   if (bad.CountIn(0, m_Image2Start) > m_Image1Pad) return lacks_padding(1, m_Image1Pad);
-  if (bad.CountIn(m_Image2Start, m_FSStart) > m_Image2Pad) return lacks_padding(2, m_Image2Pad);
+  return bad.CountIn(m_Image2Start, m_FSStart) > m_Image2Pad && lacks_padding(2, m_Image2Pad);
+}
 
-  // The blocks in front of image 1 have no padding but those that are not selected.
-  for (uint32_t blk = 0; blk < m_Image1Start; ++blk) {
-    if (PlaceOf(dut, blk) >= m_Image1Start && IsSelected(blk) && IsActive(dut)) {
-      return FailDut(dut, 1, "Block %d is pushed onto Image 1 on Skt%d", blk, SocketOf(dut));
-    }
-  }
-  return false;
+DutMask TiImagesScheme::DutsWithoutPlace(uint32_t logical) {
+  if (logical >= m_Image1Start) return 0;
+  return DutsWhere([&](Dut dut) { return PlaceOf(dut, logical) >= m_Image1Start; });
 }
 
 uint32_t TiImagesScheme::PlaceOf(Dut dut, uint32_t logical) {

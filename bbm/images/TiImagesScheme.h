@@ -15,6 +15,8 @@ class TiImagesScheme : public FlashFxScheme {
   void Initialize() override;
   // Also fails each socket with more bad blocks than an image has padding.
   bool BadBlocksReadNotify() override;
+  // The DUTs on which a block in front of image 1, which has no padding, is pushed onto it.
+  DutMask DutsWithoutPlace(uint32_t logical) override;
 
  protected:
   // Lets the job's settings replace the five values below.

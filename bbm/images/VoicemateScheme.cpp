@@ -129,6 +129,14 @@ PerDut<uint32_t> VoicemateScheme::BlockNumTranslate(uint32_t logical) {
   });
 }
 
+DutMask VoicemateScheme::DutsWithoutPlace(uint32_t logical) {
+  if (logical >= RegionStart(m_LangCnt)) return 0;  // skipping: only the device's end bounds it
+  return DutsWhere([&](Dut dut) {
+    const Place place = PlaceOf(dut, logical);
+    return place.block > place.area_last;
+  });
+}
+
 // ---- Power-up ----
 
 bool VoicemateScheme::BadBlocksReadNotify() {
@@ -159,15 +167,7 @@ bool VoicemateScheme::CheckRoom(Dut dut) {
   for (uint32_t language = 0; language < m_LangCnt; ++language) {
     groups_fit &= m_LangBlk[dut][language][1] + kPair <= RegionStart(language) + kRegionSecondArea;
   }
-  if (!groups_fit) return FailDut(dut, 1, "No room for the block groups on Skt%d", SocketOf(dut));
-
-  for (uint32_t logical = 0; logical < RegionStart(m_LangCnt); ++logical) {
-    const Place place = PlaceOf(dut, logical);
-    if (place.block > place.area_last && IsSelected(logical) && ImageBlockHasData(logical)) {
-      return FailForNoRoom(dut, logical);
-    }
-  }
-  return false;
+  return !groups_fit && FailDut(dut, 1, "No room for the block groups on Skt%d", SocketOf(dut));
 }
 
 // Every entry is the byte address of a block, spare areas not counted, as a u32 BE:

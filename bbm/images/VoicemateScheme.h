@@ -8,7 +8,7 @@
 //   languages    398 blocks each: two pairs, skipping up to block 67, and skipping from block 68 on
 //   the tail     skipping
 //
-// A block that does not fit its area goes to the area's last block, and fails the socket if it holds data.
+// A block that does not fit its area goes to the area's last block, where it has no place of its own.
 // Tables of byte addresses in the image are corrected for each socket.
 #pragma once
 
@@ -36,6 +36,8 @@ class VoicemateScheme : public BBMgr_Skip {
   using BBMgr_Skip::BlockNumTranslate;
 
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override;
+  // The DUTs on which the block does not fit its area.
+  DutMask DutsWithoutPlace(uint32_t logical) override;
   uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
   PageData PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) override;
   bool BadBlocksReadNotify() override;

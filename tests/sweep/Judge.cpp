@@ -161,6 +161,8 @@ size_t MostBadBlocks(const sim::Job& job, uint32_t socket) {
 void CheckRaiseConcernsAll(Rig& rig, bool tell, Faults& faults) {
   const sim::Job& job = rig.Run().job();
   if (!rig.Run().raised() || job.sockets.size() < 2) return;
+  // A refused buffer concerns the host, and which request that is depends on the sockets of the job.
+  if (job.refuse_host_buffer != 0) return;
   std::vector<uint32_t> going_on;
   std::vector<std::pair<uint32_t, std::string>> raising;
   for (const auto& [socket, unused] : job.sockets) {

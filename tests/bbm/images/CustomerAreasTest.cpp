@@ -64,7 +64,9 @@ TEST(Symbian, PlacesThePartitionsAndSaysWhere) {
 
 TEST(Symbian, AGapBeforePartition4HasNoPlace) {
   Rig rig = kSymbian.MakeRig();
-  EXPECT_TRUE(rig.Set("Partition 4 Start", 33).Raises(ERR_BLOCK_MAP, "Block 30"));
+  // No bad block makes the gap: every socket fails for its data.
+  EXPECT_TRUE(rig.Set("Partition 4 Start", 33).EndsWith(RESULT_PROGRAM_FAILED));
+  EXPECT_TRUE(rig.Logged("No room for image block 30 on Skt3"));
   ASSERT_TRUE(rig.BlankImageBlocks({30, 32}).Bad(2, {31}).ThenRead(2).Passes());
   EXPECT_TRUE(rig.HoldsImage(2, 47, 34));
   EXPECT_EQ(Exchanged(rig.Page(2, 48, 0)).Part(10, 6), Le16({1, 31, 47}));
@@ -175,7 +177,9 @@ TEST(PocketMory, RefusesWhatDoesNotFit) {
                               {{{"PocketMory 7 End", 48u}}, "areas exceed device size"},
                               {{{"PocketMory 6 Start", 25u}}, "too large for the VFL context"}});
   EXPECT_TRUE(RefusesPages(kPocketMory, Nand(96, 2, 4096, 64, 8)));
-  EXPECT_TRUE(kPocketMory.MakeRig().ImageBlocks(96).Raises(ERR_BLOCK_MAP, "Block 88"));
+  Rig behind_the_banks = kPocketMory.MakeRig();
+  EXPECT_TRUE(behind_the_banks.ImageBlocks(96).EndsWith(RESULT_PROGRAM_FAILED));
+  EXPECT_TRUE(behind_the_banks.Logged("No room for image block 88 on Skt2"));
 }
 
 // ---- Voicemate2, on blocks of 1024 main bytes ----
@@ -256,6 +260,52 @@ TEST(Voicemate2, TheLayoutWithATailHasItsOwnGroupsAndAreas) {
   EXPECT_TRUE(rig.HoldsImage(1, 1722, 1721));
 }
 
+// A bad block of a skip area pushes the area's last block onto the one that its neighbour holds, on socket 1
+// blocks 384 and 448. Erased, the pushed block is left out there as if it were not selected.
+TEST(Voicemate2, AnErasedBlockPushedOutOfItsAreaIsLeftOut) {
+  const struct {
+    const KnownGoodJob& job;
+    uint32_t area_start;
+    uint32_t area_last;
+  } cases[] = {{kVoicemate, 129, 384}, {kVoicemateWithTail, 193, 448}};
+  for (const auto& [job, area_start, area_last] : cases) {
+    const auto rig_selecting = [&](uint32_t last) {
+      Rig rig = job.MakeRig();
+      rig.SelectOnly({{0, 1}, {65, 81}, {area_start, last}}).FillImageBlocks({area_last - 1, area_last - 1});
+      return rig;
+    };
+    Rig selected = rig_selecting(area_last);
+    Rig deselected = rig_selecting(area_last - 1);
+    ASSERT_TRUE(selected.Passes()) << job.id;
+    ASSERT_TRUE(deselected.Passes()) << job.id;
+    EXPECT_TRUE(selected.HoldsImage(1, area_last, area_last - 1)) << job.id;
+    EXPECT_TRUE(selected.HoldsSameAs(deselected)) << job.id;
+  }
+}
+
+// The tail behind the languages skips up to the device's end. On socket 1 its bad block pushes the last
+// block off the device.
+TEST(Voicemate2, TheTailsLastBlockHasNoPlaceBehindABadBlock) {
+  Rig rig = kVoicemateWithTail.MakeRig();
+  ASSERT_TRUE(rig.ThenRead(1).Passes());
+  EXPECT_EQ(rig.ReadBack(1721, 1), rig.ImagePage(1721, 1));
+  EXPECT_EQ(rig.ReadBack(192, 0), rig.ImagePage(192, 0));
+  EXPECT_EQ(rig.ReadBack(2047, 0), Erased(528));
+
+  const auto with_data_at_the_end = [](const std::vector<uint32_t>& sockets) {
+    Rig job = kVoicemateWithTail.MakeRig();
+    job.SelectOnly({{0, 0}, {2047, 2047}}).FillImageBlocks({2047, 2047}).OnlySockets(sockets);
+    return job;
+  };
+  Rig all = with_data_at_the_end({1, 2, 3, 4});
+  Rig others = with_data_at_the_end({2, 3, 4});
+  EXPECT_TRUE(all.FailsOnly({1}));
+  EXPECT_TRUE(all.Logged("No room for image block 2047 on Skt1"));
+  ASSERT_TRUE(others.Passes());
+  EXPECT_TRUE(others.HoldsImage(2, 2047, 2047));
+  EXPECT_TRUE(others.HoldsSameAs(all));
+}
+
 TEST(Voicemate2, RefusesWhatDoesNotFit) {
   ExpectRefused(kVoicemate,
                 {{{{"Voicemate2 - language cnt", 3u}}, "Parameter out of range: Voicemate2 - language cnt "},
@@ -328,6 +378,25 @@ TEST(NxpTv520, CorrectsTheHeaderOfAFileThatMoved) {
   EXPECT_TRUE(rig.HoldsImage(1, 5, 5));  // nothing moved, so the spare bytes are the image's
 }
 
+// A partition's last block stays selected. On socket 2 it is bad, and on socket 3 a bad block pushes block 17
+// onto the last block, which block 16 holds: erased, they are left out as if they were not selected.
+TEST(NxpTv520, AnErasedBlockWithoutAPlaceInItsPartitionIsLeftOut) {
+  const auto job = [](bool deselected) {
+    Rig rig = kNxp.MakeRig();
+    rig.Bad(2, {9}).FillImageBlocks({16, 16}).ThenRead(2);
+    if (deselected) rig.Deselect({{9, 9}, {17, 17}});
+    return rig;
+  };
+  Rig selected = job(false);
+  Rig deselected = job(true);
+  ASSERT_TRUE(selected.Passes());
+  ASSERT_TRUE(deselected.Passes());
+  EXPECT_TRUE(selected.HoldsImage(3, 17, 16));
+  EXPECT_TRUE(selected.HoldsSameAs(deselected));
+  EXPECT_EQ(selected.ReadBack(4, 0), selected.ImagePage(4, 0));
+  EXPECT_EQ(selected.ReadBack(16, 0), selected.ImagePage(16, 0));
+}
+
 TEST(NxpTv520, RefusesWhatDoesNotFit) {
   ExpectRefused(kNxp, {{{{"NXP Partition 5 End", 32u}}, "Partition End Address exceeds device size."},
                        {{{"NXP Partition 1 File 16 Header", 32u}}, "A file exceeds device size."},
@@ -336,7 +405,10 @@ TEST(NxpTv520, RefusesWhatDoesNotFit) {
                 {{{{"NXP Partition 1 File 16 End", 64u}}, "more blocks than"}});
   EXPECT_TRUE(
       kNxp.MakeRig().Set("NXP Partition 5 Start", 0x80000000).Raises(ERR_CHECK_FAILED, "logBlock>=0"));
-  EXPECT_TRUE(kNxp.MakeRig().PatchImage(5, 1, 28, {9}).Raises(ERR_GENERAL, "position of bad blocks"));
+  // Block 3 moves on socket 1 alone, whose entry the header then lacks.
+  Rig wrong_header = kNxp.MakeRig();
+  EXPECT_TRUE(wrong_header.PatchImage(5, 1, 28, {9}).FailsOnly({1}));
+  EXPECT_TRUE(wrong_header.Logged("A file header does not list a block that moves on Skt1"));
   ExpectSocket2Fails(kNxp, {{{12, 13, 14}, "No room for image block 15 on Skt2"}});
   EXPECT_TRUE(kNxp.MakeRig().Set("NXP Partition 5 Start", 5).Logged("No room for image block 5 on Skt1"));
 }

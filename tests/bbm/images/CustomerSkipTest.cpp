@@ -7,10 +7,12 @@ using namespace customer_jobs;
 
 // ---- DOD UDAD; tiny pages keep a read of whole zones short ----
 
+// A read needs the whole image in one chunk.
 const KnownGoodJob kDodUdad = {.id = 0x6A,
                                .device = Nand(2048, 2, 16, 16, 8, 30),
                                .bad = {{1, {3, 1024, 1500}}, {3, {1023}}, {4, {2000}}},
-                               .select = {{0, 4}, {999, 1002}, {2000, 2000}}};
+                               .select = {{0, 4}, {999, 1002}, {2000, 2000}},
+                               .prepare = [](Rig& rig) { rig.ChunkBlocks(2048); }};
 
 TEST(DodUdad, ProgramsZoneByZoneAndReadsFullZonesBack) {
   Rig rig = kDodUdad.MakeRig();
@@ -127,10 +129,55 @@ TEST(Devovov, ALongTableKeepsClearOfTheMarkAndOfItsEnd) {
 TEST(Devovov, RefusesWhatDoesNotFit) {
   ExpectRefused(kDevovov, {{{{kBootSize, 385u}}, "Too many bytes in Boot and DMSS Code"},
                            {{{kData1Size, 641u}}, "Data 1 Size too large"},
-                           {{{kData2Size, 1024u}}, "Data 2 Size too large"},
-                           {{{kBootSize, 383u}}, "Device Block in block map exceeds device FS start."},
-                           {{{kBootSize, 0u}}, "A bad block (unused) padding sector is being translated."}});
+                           {{{kData2Size, 1024u}}, "Data 2 Size too large"}});
   EXPECT_TRUE(RefusesPages(kDevovov, Nand(1040, 2, 4096, 128, 8)));
+  // Without a boot drive the system block has no place on any socket.
+  Rig no_boot = kDevovov.MakeRig();
+  EXPECT_TRUE(no_boot.Set(kBootSize, 0).EndsWith(RESULT_PROGRAM_FAILED));
+  EXPECT_TRUE(no_boot.Logged("No room for image block 0 on Skt4"));
+}
+
+// The unused blocks behind a drive read back erased, and the used ones from where they lie.
+TEST(Devovov, ReadsBackWhatItProgrammed) {
+  Rig rig = kDevovov.MakeRig();
+  ASSERT_TRUE(rig.ThenRead(1).Passes());
+  EXPECT_EQ(rig.ReadBack(0, 1), rig.Page(1, 0, 1));
+  for (const uint32_t block : {2, 384, 385, 1024}) {
+    EXPECT_EQ(rig.ReadBack(block, 1), rig.ImagePage(block, 1)) << block;
+  }
+  EXPECT_EQ(rig.ReadBack(3, 1), Erased(2112));
+  EXPECT_EQ(rig.ReadBack(386, 0), Erased(2112));
+}
+
+// Socket 1's bad blocks 2 and 100 push the last of 383 boot blocks past the drive, onto block 385, where
+// block 384 of data 1 lies. Erased, it is left out there; with data, socket 1 fails alone.
+TEST(Devovov, ABlockPushedOutOfItsDriveHasNoPlace) {
+  const auto job = [](bool deselected, const std::vector<uint32_t>& sockets) {
+    Rig rig = kDevovov.MakeRig();
+    rig.Set(kBootSize, 383).OnlySockets(sockets);
+    if (deselected) rig.Deselect({{382, 382}});
+    return rig;
+  };
+  Rig selected = job(false, {1, 2, 3, 4});
+  Rig deselected = job(true, {1, 2, 3, 4});
+  ASSERT_TRUE(selected.Passes());
+  ASSERT_TRUE(deselected.Passes());
+  EXPECT_TRUE(selected.HoldsImage(1, 385, 384));
+  EXPECT_TRUE(selected.HoldsSameAs(deselected));
+  // Each drive's table lists the bad blocks that it met, and no further.
+  const Data system_block = SystemBlock(selected, 1);
+  EXPECT_EQ(system_block.Part(0xA00, 20), Ascii("OKNFS1S0") + Le32({2, 16 * 2, 16 * 100}));
+  EXPECT_EQ(system_block.Part(0x1200, 16), Ascii("OKNFS1S0") + Le32({1, 16 * 384}));
+
+  Rig all = job(false, {1, 2, 3, 4});
+  Rig others = job(false, {2, 3, 4});
+  all.FillImageBlocks({382, 382});
+  others.FillImageBlocks({382, 382});
+  EXPECT_TRUE(all.FailsOnly({1}));
+  EXPECT_TRUE(all.Logged("No room for image block 382 on Skt1"));
+  ASSERT_TRUE(others.Passes());
+  EXPECT_TRUE(others.HoldsImage(3, 382, 382));
+  EXPECT_TRUE(others.HoldsSameAs(all));
 }
 
 // ---- CABS ----
@@ -164,6 +211,28 @@ TEST(Cabs, RefusesWhatDoesNotFit) {
   EXPECT_TRUE(rig.Steps({Step::kProgramVerify}).Passes());
   ExpectSocket2Fails(kCabs, {{{0}, "\tMBBS block of DUT3\tis bad"}, {{1}, "\tIFBS block of DUT3\tis bad"}});
   EXPECT_TRUE(RefusesPages(kCabs, SmallPage8(32, 2)));
+}
+
+// The image may fill the device but for the bad blocks allowed, which the three blocks in front do not
+// leave room for: with six bad blocks of eight, socket 2 has no place for block 23.
+TEST(Cabs, OnlyTheSocketWithoutRoomForABlockFails) {
+  const auto job = [](bool has_data, const std::vector<uint32_t>& sockets) {
+    Rig rig = OnDevice(kCabs, LargePage8(32, 2, 8)).MakeRig();
+    rig.SelectOnly({{0, 5}, {23, 23}}).Bad(2, RunOf(10, 6)).OnlySockets(sockets);
+    if (has_data) rig.PatchImage(23, 0, 0, {0xFE}).PatchImage(23, 0, 2048 + 11, Hex("AA AA AA"));
+    return rig;
+  };
+  Rig erased = job(false, {1, 2, 3, 4});
+  EXPECT_TRUE(erased.ThenRead(2).Passes());
+  EXPECT_EQ(erased.ReadBack(23, 0), Erased(2112));
+
+  Rig all = job(true, {1, 2, 3, 4});
+  Rig others = job(true, {1, 3, 4});
+  EXPECT_TRUE(all.FailsOnly({2}));
+  EXPECT_TRUE(all.Logged("No room for image block 23 on Skt2"));
+  ASSERT_TRUE(others.Passes());
+  EXPECT_TRUE(others.HoldsImage(1, 28, 23));
+  EXPECT_TRUE(others.HoldsSameAs(all));
 }
 
 // ---- SAMSUNG ----
@@ -261,7 +330,8 @@ TEST(Mb3000, PairsEachBadBlockWithOneFromTheTop) {
 TEST(Mb3000, RefusesWhatDoesNotFit) {
   Rig rig = OnDevice(kMb3000, LargePage16(300, 2, 130)).MakeRig();
   EXPECT_TRUE(rig.Bad(2, RunOf(1, 127)).Passes());
-  EXPECT_TRUE(rig.Bad(2, RunOf(1, 128)).Raises(ERR_GENERAL, "Too many bad block !!!"));
+  EXPECT_TRUE(rig.Bad(2, RunOf(1, 128)).FailsOnly({2}));
+  EXPECT_TRUE(rig.Logged("Too many bad block !!!, abnormal flash, have to format"));
   rig.job().device.image_blocks = 301;
   EXPECT_TRUE(rig.Raises(ERR_GENERAL, "Image blks exceed device blks"));
   EXPECT_TRUE(RefusesPages(kMb3000, SmallPage8(32, 64)));

@@ -168,7 +168,7 @@ TEST(FlashFx, BroadcomSkipsInItsBootArea) {
   rig.ImageBlocks(201).SelectOnly({{0, 6}, {124, 130}, {200, 200}}).BlankImageBlocks({127, 127});
   rig.Bad({{1, {5, 200}}, {2, {5, 6}}});
   EXPECT_TRUE(rig.FailsOnly({2}));
-  EXPECT_TRUE(rig.Logged("Block 126 is pushed out of the boot area on Skt2"));
+  EXPECT_TRUE(rig.Logged("No room for image block 126 on Skt2"));
   EXPECT_TRUE(rig.HoldsImage(1, 125, 124, 3));
   EXPECT_TRUE(rig.HoldsImage(1, 128, 128));
   EXPECT_TRUE(rig.HoldsImage(1, 2045, 200));
@@ -209,7 +209,9 @@ TEST(FlashFx, Version3GivesNoGoodBlockUp) {
   EXPECT_TRUE(rig.HoldsImage(4, 1023, 10));
   EXPECT_TRUE(rig.HoldsImage(4, 1019, 11));
   EXPECT_TRUE(rig.Logged("RBA area bad blocks - Skt:0 Index:12"));
-  EXPECT_TRUE(rig.Bad(4, RunOf(1, 23)).Raises(ERR_GENERAL, "BlockMapGenerate found too many blocks!"));
+  // More bad blocks than the reserve can replace fail their socket alone.
+  EXPECT_TRUE(rig.Bad(4, RunOf(1, 23)).FailsOnly({4}));
+  EXPECT_TRUE(rig.Logged("Reserved block array too small, need:23 blocks on DUT1 "));
 }
 
 TEST(FlashFx, MarvellPagesCarrySectorCodes) {
@@ -242,6 +244,19 @@ TEST(FlashFx, TiBlocksBelowImage1MustNotReachIt) {
   Rig rig(0x5B, SmallPage8(64, 2, 8));
   rig.Set(TiImages(4, 2, 10, 2, 16)).Bad(1, {2, 4});
   EXPECT_TRUE(rig.FailsOnly({1}));
+  EXPECT_TRUE(rig.Logged("No room for image block 3 on Skt1"));
+  // Erased, block 3 is left out as if it were not selected.
+  const auto erased_job = [](bool deselected) {
+    Rig job(0x5B, SmallPage8(64, 2, 8));
+    job.Set(TiImages(4, 2, 10, 2, 16)).Bad(1, {2, 4}).BlankImageBlocks({3, 3});
+    if (deselected) job.Deselect({{3, 3}});
+    return job;
+  };
+  Rig erased = erased_job(false);
+  Rig deselected = erased_job(true);
+  ASSERT_TRUE(erased.Passes());
+  ASSERT_TRUE(deselected.Passes());
+  EXPECT_TRUE(erased.HoldsSameAs(deselected));
   ASSERT_TRUE(rig.Deselect({{3, 3}}).Passes());
   EXPECT_TRUE(rig.HoldsImage(1, 3, 2));
   EXPECT_TRUE(rig.HoldsImage(1, 5, 4, 2));

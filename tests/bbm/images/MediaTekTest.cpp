@@ -177,7 +177,7 @@ TEST(MediaTek, FailsTheSocketWhoseBlocksLeaveTheirArea) {
 
   Rig past_room = Job(kFdm, Partitions({{0, 5, 1}, {5, 5, 1}, {10, 6, 1, 0, 7}, kFs}, 1, 0));
   EXPECT_TRUE(past_room.Bad({{1, {11, 12}}, {2, {11}}}).FailsOnly({1}));
-  EXPECT_TRUE(past_room.Logged("Block 15 is pushed past the Max blocks of its partition on Skt1"));
+  EXPECT_TRUE(past_room.Logged("No room for image block 15 on Skt1"));
 
   // The failed socket has no slot 242, which is not the table's fault.
   Rig full(kFileTransfer, SmallPage8(300, 2, 8));

@@ -136,8 +136,8 @@ TEST(TrueFfs, FailsTheSocketOnWhichABlockHasNoPlace) {
   } kCases[] = {
       {{2}, "Too many bad (1) blocks in partition 0 on DUT1"},
       {{60, 62, 63}, "Too many bad (3) blocks in partition 3 on DUT1"},
-      {{9}, "Block 9 lands on block 9"},                 // outside all units
-      {{11, 12, 13, 14}, "Block 62 lands on block 62"},  // the last units reach the tables
+      {{9}, "No room for image block 9 on Skt1"},                // outside all units
+      {{11, 12, 13, 14}, "No room for image block 62 on Skt1"},  // the last units reach the tables
   };
   for (const auto& each : kCases) {
     Rig rig = Job(layout, SmallPage8(64, 2, 8));
@@ -147,6 +147,12 @@ TEST(TrueFfs, FailsTheSocketOnWhichABlockHasNoPlace) {
     // So small a device has no transfer units.
     EXPECT_EQ(rig.Bytes(2, 62, 0, 60, 12), Le32({49, 49, 0}));
   }
+  // Erased, the block outside all units is left out instead.
+  Rig erased = Job(layout, SmallPage8(64, 2, 8));
+  erased.SelectOnly({{0, 7}, {9, 58}, {62, 63}})
+      .BlankImageBlocks({9, 9})
+      .Bad({{1, {9}}, {2, {5, 11, 12, 13}}});
+  EXPECT_TRUE(erased.Passes());
 }
 
 TEST(TrueFfs, FailsTheSocketWhoseBadBlockWouldOverwriteTheSignature) {
