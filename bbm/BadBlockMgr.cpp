@@ -395,6 +395,11 @@ Bytes BadBlockMgr::PageDataGetRead(uint32_t blk, uint32_t page, ImagePageInfo& i
 bool BadBlockMgr::ImageBlockHasData(uint32_t blk) const {
   HostArray<uint8_t> buffer;
   buffer.Take(m_page_sz_bytes, kErased);
+  return ImageBlockHasData(blk, buffer);
+}
+
+bool BadBlockMgr::ImageBlockHasData(uint32_t blk, Bytes buffer) const {
+  Fill(buffer, kErased);
   for (uint32_t page = 0; page < m_pages_per_block; ++page) {
     ImageBytesGet(ImageOffset(blk, page), buffer);  // what the image lacks stays erased
     if (!IsErased(buffer)) return true;

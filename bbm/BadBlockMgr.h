@@ -258,6 +258,8 @@ class BadBlockMgr {
   }
   // Whether any byte of an image block is not 0xFF. Needs no chunk.
   bool ImageBlockHasData(uint32_t blk) const;
+  // The same, with a page-sized buffer of the caller's, so that no host memory is asked for.
+  bool ImageBlockHasData(uint32_t blk, Bytes buffer) const;
   // Returns the size of the user's image; raises ERR_IMAGE_TOO_LARGE when it exceeds `max_bytes` or the
   // die window.
   uint32_t UserDataSizeCheck(uint64_t max_bytes) const;

@@ -24,18 +24,12 @@ TEST_P(KnownGood, PassesAlikeOnBothFpgas) {
 TEST_P(KnownGood, ReadsBackWhatItProgrammed) {
   const KnownGoodJob& row = KnownGoodJobs::All()[GetParam()];
   Rig job = row.MakeRig();
-  const std::vector<Step>& steps = job.job().steps;
-  if (std::ranges::count(steps, Step::kProgram) + std::ranges::count(steps, Step::kProgramVerify) == 0)
-    return;
+  if (!job.Programs()) return;
   ASSERT_TRUE(job.Passes());
-  const auto most_bad = std::ranges::max_element(
-      job.job().sockets, {}, [](const auto& entry) { return entry.second.bad_blocks.size(); });
-  const uint32_t socket = most_bad->first;
+  const uint32_t socket = job.SocketWithMostBadBlocks();
   for (const sim::FpgaKind kind : {kStandardFpga, kAcceleratedFpga}) {
-    Rig read = row.MakeRig();
-    read.Fpga(kind).Steps({}).ThenRead(socket).OnlySockets({socket}).Carry(socket, job, socket);
-    read.job().earlier_sockets.clear();
-    EXPECT_TRUE(read.Passes()) << "socket " << socket;
+    Rig read = job.ReadingOf(socket);
+    EXPECT_TRUE(read.Fpga(kind).Passes()) << "socket " << socket;
   }
 }
 

@@ -30,11 +30,7 @@ struct Area {
   // The DUTs whose bad blocks, `bad_blocks(dut)`, push a logical block out of the area.
   template <class BadBlocksOf>
   DutMask PushedOut(uint32_t logical, BadBlocksOf bad_blocks) const {
-    DutMask duts = 0;
-    for (const Dut dut : kAllDuts) {
-      if (Place(logical, bad_blocks(dut)) >= end) duts |= DutBit(dut);
-    }
-    return duts;
+    return DutsWhere([&](Dut dut) { return Place(logical, bad_blocks(dut)) >= end; });
   }
   // The first logical block that they push out of it.
   uint32_t RoomEnd(BadBlockList bad) const { return end - CountOf(bad); }

@@ -41,14 +41,12 @@ class BBMgr_RAZURI3 : public PaddedZoneSkip {
 
   // A block that stays in place may be bad; one that is pushed may run into one that stays, and is selected.
   DutMask DutsWithoutPlace(uint32_t logical) override {
-    DutMask duts = 0;
-    for (const Dut dut : kAllDuts) {
+    return DutsWhere([&](Dut dut) {
       const BadBlockList bad = BadBlocks(dut);
       const uint32_t phys = StaysInPlace(logical) ? logical : ZoneAround(logical).Place(logical, bad);
       const bool taken = phys != logical && StaysInPlace(phys) && IsSelected(phys);
-      if (taken || bad.Contains(phys)) duts |= DutBit(dut);
-    }
-    return duts;
+      return taken || bad.Contains(phys);
+    });
   }
 
  private:

@@ -45,12 +45,10 @@ class BBMgr_Monahans : public RbaScheme {
 
   // A replacement that a low pool has put onto a block that takes its own data.
   DutMask DutsWithoutPlace(uint32_t logical) override {
-    DutMask duts = 0;
-    for (const Dut dut : kAllDuts) {
+    return DutsWhere([&](Dut dut) {
       const uint32_t phys = BadBlocks(dut).Replacement(logical);
-      if (phys != logical && IsProgrammed(phys)) duts |= DutBit(dut);
-    }
-    return duts;
+      return phys != logical && IsProgrammed(phys);
+    });
   }
 
   PageData PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) override {

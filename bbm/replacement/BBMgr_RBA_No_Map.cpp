@@ -34,18 +34,9 @@ class BBMgrRBA_No_Map : public RbaScheme {
   }
 
   bool HasDataToProgram(uint32_t block) {
-    return block < m_usUserBlkAmount && IsSelected(block) && HasImageData(block);
-  }
-
-  // Whether any byte of the image block is not 0xFF. The page comes into a buffer taken up front, so that a
-  // socket's bad blocks never decide whether host memory is asked for.
-  bool HasImageData(uint32_t block) {
-    for (uint32_t page = 0; page < m_pages_per_block; ++page) {
-      m_image_page.Fill(kErased);
-      ImageBytesGet(ImageOffset(block, page), m_image_page);  // what the image lacks stays erased
-      if (!IsErased(m_image_page)) return true;
-    }
-    return false;
+    // The buffer is taken up front, so that a socket's bad blocks never decide whether host memory is asked
+    // for.
+    return block < m_usUserBlkAmount && IsSelected(block) && ImageBlockHasData(block, m_image_page);
   }
 
   // Leaves kNoBlock in the other entries.

@@ -92,12 +92,8 @@ class BBMgrXSR131 : public XsrScheme {
 
   // A boot block that bad blocks push into partition 0 lies where one of its blocks does.
   DutMask DutsWithoutPlace(uint32_t logical) override {
-    DutMask duts = 0;
-    if (logical >= BootBlocks()) return duts;
-    for (const Dut dut : kAllDuts) {
-      if (BadBlocks(dut).Skip(logical) >= BootBlocks()) duts |= DutBit(dut);
-    }
-    return duts;
+    if (logical >= BootBlocks()) return 0;
+    return DutsWhere([&](Dut dut) { return BadBlocks(dut).Skip(logical) >= BootBlocks(); });
   }
 
   PageData PageDataGet(uint32_t blk, uint32_t page, ImagePageInfo& info) override {

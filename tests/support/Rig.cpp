@@ -220,6 +220,26 @@ Rig& Rig::Carry(uint32_t socket, Rig& other, uint32_t its_socket) {
   return *this;
 }
 
+Rig Rig::ReadingOf(uint32_t socket) {
+  Rig reading(m_job);
+  reading.m_allow_data_in_bad_blocks = m_allow_data_in_bad_blocks;
+  reading.m_allow_rewrites = m_allow_rewrites;
+  reading.Steps({}).ThenRead(socket).OnlySockets({socket}).Carry(socket, *this, socket);
+  reading.m_job.earlier_sockets.clear();
+  return reading;
+}
+
+bool Rig::Programs() const {
+  return std::ranges::any_of(
+      m_job.steps, [](Step step) { return step == Step::kProgram || step == Step::kProgramVerify; });
+}
+
+uint32_t Rig::SocketWithMostBadBlocks() const {
+  const auto most = std::ranges::max_element(
+      m_job.sockets, {}, [](const auto& entry) { return entry.second.bad_blocks.size(); });
+  return most->first;
+}
+
 Rig& Rig::AfterOtherDevices(const BadBlocksBySocket& blocks) {
   job().earlier_sockets.push_back(FourDevices(blocks));
   return *this;

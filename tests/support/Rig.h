@@ -118,6 +118,13 @@ class Rig {
   Rig& Preset(uint32_t socket, uint32_t block, uint32_t page, uint32_t offset, Data bytes);
   // Puts in the device that another job has left in `its_socket`, with all that it holds.
   Rig& Carry(uint32_t socket, Rig& other, uint32_t its_socket);
+  // A job that only reads back what this one has left in `socket`: the same settings and image, that
+  // device alone, and the step "read".
+  Rig ReadingOf(uint32_t socket);
+  // Whether a step programs.
+  bool Programs() const;
+  // The socket with the most bad blocks; of several, the lowest.
+  uint32_t SocketWithMostBadBlocks() const;
   // First runs the same steps on four other devices, on the same Initialize. All questions but those on
   // the log are still about the job's own devices.
   Rig& AfterOtherDevices(const BadBlocksBySocket& blocks);

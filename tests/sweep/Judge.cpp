@@ -191,21 +191,9 @@ void CheckRaiseConcernsAll(Rig& rig, bool tell, Faults& faults) {
 
 // What a passing job has programmed reads back, from the socket with the most bad blocks.
 void CheckReadBack(Rig& rig, bool tell, Faults& faults) {
-  const sim::Job& job = rig.Run().job();
-  const bool programs = std::ranges::any_of(
-      job.steps, [](Step step) { return step == Step::kProgram || step == Step::kProgramVerify; });
-  if (!rig.Run().Passed() || !programs || job.sockets.empty()) return;
-  const auto most_bad = std::ranges::max_element(
-      job.sockets, {}, [](const auto& entry) { return entry.second.bad_blocks.size(); });
-  const uint32_t socket = most_bad->first;
-
-  Rig read(job);
-  read.Steps({})
-      .ThenRead(socket)
-      .OnlySockets({socket})
-      .Carry(socket, rig, socket)
-      .job()
-      .earlier_sockets.clear();
+  if (!rig.Run().Passed() || !rig.Programs() || rig.Run().job().sockets.empty()) return;
+  const uint32_t socket = rig.SocketWithMostBadBlocks();
+  Rig read = rig.ReadingOf(socket);
   Faults found;
   RunAndCheck(read, found);
   if (tell) std::printf("---- read of socket %u ----\n%s", socket, read.Story().c_str());
