@@ -49,6 +49,43 @@ class LongText {
   size_t m_size = 0;
 };
 
+// A line of any length, posted in the pieces of MgrLogMsg as soon as they are complete, so that no more of
+// it is held than two pieces.
+class PiecedLine {
+ public:
+  void Append(std::string_view text) {
+    while (!text.empty()) {
+      const size_t count = std::min(text.size(), m_chars.size() - m_size);
+      std::copy_n(text.data(), count, &m_chars[m_size]);
+      m_size += count;
+      text.remove_prefix(count);
+      PostCompletePieces();
+    }
+  }
+  void Append(const Text& text) { Append(std::string_view(text.c_str(), text.size())); }
+  // Posts the rest, even when there is none.
+  void Finish() { Post(m_size); }
+
+ private:
+  // A piece ends after the last comma of its first kEvtLogLineLength characters, or with the last of
+  // those when there is none. More characters after it mean that the piece is complete.
+  void PostCompletePieces() {
+    while (m_size > kEvtLogLineLength) {
+      const size_t comma = std::string_view(m_chars.data(), kEvtLogLineLength).rfind(',');
+      Post(comma != std::string_view::npos && comma != 0 ? comma + 1 : kEvtLogLineLength);
+    }
+  }
+
+  void Post(size_t length) {
+    Log("%.*s", static_cast<int>(length), m_chars.data());
+    std::copy(&m_chars[length], &m_chars[m_size], m_chars.data());
+    m_size -= length;
+  }
+
+  std::array<char, 2 * kEvtLogLineLength> m_chars;
+  size_t m_size = 0;
+};
+
 const char* SpareAreaWord(uint32_t type) {
   switch (type) {
     case SPARE_AREA_UNUSED: return "unused";
@@ -242,9 +279,14 @@ void BadBlockMgr::TakeEmptyLists() {
   for (auto& list : m_bad_blk_list_p) list.Release();
   m_bad_blk_listed = {};
   m_bad_blk_found = {};
-  // The one entry beyond the limit records that the limit was exceeded. No device has more bad blocks
-  // than blocks, whatever limit a scheme takes from its settings.
-  for (auto& list : m_bad_blk_list_p) list.Take(uint64_t{std::min(m_max_bad_blocks, m_dev_blocks)} + 1);
+  // The one entry beyond the limit records that the limit was exceeded, and a few more take what a scheme
+  // keeps away from its image: the rest of a group of four, or its table blocks. So no socket's bad blocks
+  // decide a request of the heap's. No device has more bad blocks than blocks, whatever limit a scheme takes
+  // from its settings.
+  constexpr uint32_t kSchemeEntries = 3;
+  for (auto& list : m_bad_blk_list_p) {
+    list.Take(uint64_t{std::min(m_max_bad_blocks, m_dev_blocks)} + 1 + kSchemeEntries);
+  }
 }
 
 void BadBlockMgr::NewDevicesNotify() {
@@ -314,38 +356,26 @@ bool BadBlockMgr::BadBlocksReadNotify() {
 
 void BadBlockMgr::PostBadBlockInfo() {
   ++m_post_info_count;
-  const size_t buf_len = 8 * std::ranges::max(m_bad_blk_listed) + 60;
-  LongText msg(buf_len);
   for (const Dut dut : kAllDuts) {
-    msg.Clear();
-    msg.Append(Format("Skt%d bad blocks= ", SocketOf(dut)));
+    PiecedLine line;
+    line.Append(Format("Skt%d bad blocks= ", SocketOf(dut)));
     if (IsActive(dut)) {
-      msg.Append(Format("<%2d>", m_bad_blk_found[dut]));
+      line.Append(Format("<%2d>", m_bad_blk_found[dut]));
       if (m_bad_blk_found[dut] > m_bad_blk_listed[dut]) {
-        msg.Append(Format(" found(only %2d listed)", m_bad_blk_listed[dut]));
+        line.Append(Format(" found(only %2d listed)", m_bad_blk_listed[dut]));
       }
     } else {
-      msg.Append("<disabled> ");
+      line.Append("<disabled> ");
     }
-    for (const BB_LIST_ENTRY& entry : BadBlocks(dut)) {
-      if (msg.size() + 6 >= buf_len) Raise(ERR_CHECK_FAILED, "assert failed: strlen(msg)+6 < buf_len");
-      msg.Append(Format(" %d,", entry.bad_blk));
-    }
-    MgrLogMsg(msg.c_str(), buf_len);
+    for (const BB_LIST_ENTRY& entry : BadBlocks(dut)) line.Append(Format(" %d,", entry.bad_blk));
+    line.Finish();
   }
 }
 
 void BadBlockMgr::MgrLogMsg(const char* msg, size_t buf_len) {
-  std::string_view rest(msg, std::find(msg, msg + buf_len, '\0'));
-  do {
-    size_t length = rest.size();
-    if (length > kEvtLogLineLength) {
-      const size_t comma = rest.rfind(',', kEvtLogLineLength - 1);
-      length = comma != std::string_view::npos && comma != 0 ? comma + 1 : kEvtLogLineLength;
-    }
-    Log("%.*s", static_cast<int>(length), rest.data());
-    rest.remove_prefix(length);
-  } while (!rest.empty());
+  PiecedLine line;
+  line.Append(std::string_view(msg, std::find(msg, msg + buf_len, '\0')));
+  line.Finish();
 }
 
 // ---- Skipping ----

@@ -236,7 +236,8 @@ class BadBlockMgr {
   static bool FailForNoRoom(Dut dut, uint32_t logical) {
     return FailDut(dut, 1, "No room for image block %d on Skt%d", logical, SocketOf(dut));
   }
-  // Posts a long text (of at most `buf_len` characters) in pieces that end at commas.
+  // Posts a long text (of at most `buf_len` characters) in pieces of at most kEvtLogLineLength characters
+  // that end at commas.
   static void MgrLogMsg(const char* msg, size_t buf_len);
 
  protected:

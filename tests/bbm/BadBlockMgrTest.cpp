@@ -174,6 +174,38 @@ TEST_F(BadBlockMgrBase, ALongListIsPostedInPiecesThatEndAtCommas) {
   EXPECT_THAT(rig.EventLog(), ElementsAre(full, ",b", std::string(85, 'c'), "ccccc"));
 }
 
+// " 1000000, 1000001," and so on: nine characters a block.
+std::string Entries(uint32_t first, uint32_t count) {
+  std::string text;
+  for (uint32_t block = first; block < first + count; ++block) text += " " + std::to_string(block) + ",";
+  return text;
+}
+
+TEST_F(BadBlockMgrBase, NoBlockNumberOrListLengthEndsTheSummary) {
+  params.dev_blocks = 2'000'000;
+  params.max_bad_blocks = 45;
+  Open scheme(params);
+  scheme.Initialize();
+  scheme.NewDevicesNotify();
+  for (uint32_t block = 1'000'000; block < 1'000'045; ++block) scheme.ReportBadBlock(0b0010, block);
+  scheme.PostBadBlockInfo();
+  // A piece takes seven of them after the text in front, then nine.
+  EXPECT_THAT(
+      rig.EventLog(),
+      ElementsAre("Skt4 bad blocks= < 0>", "Skt3 bad blocks= <45>" + Entries(1'000'000, 7),
+                  Entries(1'000'007, 9), Entries(1'000'016, 9), Entries(1'000'025, 9), Entries(1'000'034, 9),
+                  Entries(1'000'043, 2), "Skt2 bad blocks= < 0>", "Skt1 bad blocks= < 0>"));
+}
+
+TEST(BadBlockMgrLists, ALongListThatTheLimitAllowsLeavesRoomInTheHeap) {
+  Rig rig(kSkipId, SmallPage8(4096, 2, 3000));
+  rig.OnlySockets({1, 2}).Bad(1, RunOf(100, 1600)).ImageBlocks(4).SelectOnly({{0, 3}});
+  ASSERT_TRUE(rig.Passes());
+  EXPECT_TRUE(rig.Logged("Skt1 bad blocks= <1600> 100, 101, 102, 103,"));
+  EXPECT_TRUE(rig.Logged(" 1699,"));
+  EXPECT_TRUE(rig.HoldsImage(2, 0, 0, 4));
+}
+
 TEST_F(BadBlockMgrBase, SkippingCountsFromTheStartBlockInAnyOrder) {
   params.max_bad_blocks = 1;
   Open scheme(params);

@@ -21,8 +21,6 @@ constexpr Exemption kExemptions[] = {
     {kAnyScheme, "setting BB: mark mask", kInBadBlock},
     {kAnyScheme, "setting Bad Block Flag Type", kInBadBlock},
     {kAnyScheme, "setting Special BB flag", kInBadBlock},
-    // Raised on purpose, though it is spelt as a CHECK is.
-    {kAnyScheme, "", "assert failed: strlen(msg)+6 < buf_len"},
 
     // ---- bbm/skip ----
     // The setting asks for bad blocks to be handled as good ones, and a program run maps as a read does.
