@@ -163,7 +163,9 @@ void CheckRaiseConcernsAll(Rig& rig, bool tell, Faults& faults) {
   if (!rig.Run().raised() || job.sockets.size() < 2) return;
   // A refused buffer concerns the host, and which request that is depends on the sockets of the job.
   if (job.refuse_host_buffer != 0) return;
-  std::vector<uint32_t> going_on;
+  // A socket that fails alone at power-up never comes to a raise of the steps, so only one that passes
+  // alone shows that the others could go on.
+  std::vector<uint32_t> going_on, passing;
   std::vector<std::pair<uint32_t, std::string>> raising;
   for (const auto& [socket, unused] : job.sockets) {
     Rig alone(Alone(job, socket));
@@ -171,6 +173,7 @@ void CheckRaiseConcernsAll(Rig& rig, bool tell, Faults& faults) {
     RunAndCheck(alone, ignored);
     if (!alone.Run().raised()) {
       going_on.push_back(socket);
+      if (alone.Run().Passed()) passing.push_back(socket);
     } else if (MostBadBlocks(job, socket) <= BadBlockLimit(job)) {
       raising.emplace_back(socket, alone.Run().raised()->Describe());
       if (tell) std::printf("---- socket %u alone ----\n%s", socket, alone.Story().c_str());
@@ -181,10 +184,11 @@ void CheckRaiseConcernsAll(Rig& rig, bool tell, Faults& faults) {
     return faults.push_back("the sockets raise together, though each alone goes on: " +
                             rig.Run().raised()->Describe());
   }
+  if (passing.empty()) return;
   for (const auto& [socket, raised] : raising) {
     faults.push_back(
-        Print("socket %u alone raises, with no more bad blocks than allowed, while socket %u goes on: ",
-              socket, going_on.front()) +
+        Print("socket %u alone raises, with no more bad blocks than allowed, while socket %u passes: ",
+              socket, passing.front()) +
         raised);
   }
 }
@@ -224,7 +228,7 @@ Ending RunCase(const KnownGoodJob& row, const Variation& variation, Random rando
   if (FailedInACheck(programmer)) CheckWithProgramAlone(varied(), tell, faults);
   if (!programmer.job().earlier_sockets.empty()) CompareWithFreshJob(rig, faults);
   CheckRaiseConcernsAll(rig, tell, faults);
-  CheckReadBack(rig, tell, faults);
+  if (!variation.is_long) CheckReadBack(rig, tell, faults);  // which would read the whole device
   if (programmer.job().refuse_host_buffer != 0 && !programmer.cut_short()) {
     Rig unhindered = row.MakeRig();
     ComparePassingSockets(rig, unhindered, "the job that got its memory", faults);

@@ -64,6 +64,11 @@ void VarySettings(Variations& cases, const KnownGoodJob& row, sim::Programmer& b
 
 // ---- Devices ----
 
+constexpr uint32_t kLargestDevice = 1 << 20;  // that a job file may have
+constexpr uint32_t kMillion = 1'000'000;
+constexpr uint32_t kSevenDigitBlocks = 48;
+constexpr uint64_t kMostImageBytes = uint64_t{4} << 30;
+
 // Keeps of the job what the other device has room for.
 void ChangeDevice(sim::Job& job, const sim::Geometry& shape, uint32_t max_bad) {
   const sim::Device old = job.device;
@@ -102,6 +107,22 @@ void VaryDevice(Variations& cases, const sim::Device& own) {
                      [=](Rig& rig, Random&) { ChangeDevice(rig.job(), shape, own.max_bad_blocks); }});
   }
 
+  // Block numbers of seven digits, more of them than a line of the bad-block summary holds, on one socket;
+  // where the simulated programmer can hold the image of such a device.
+  if (uint64_t{kLargestDevice} * own.BlockBytes() <= kMostImageBytes) {
+    cases.push_back({Print("device of %u blocks, %u bad past a million", kLargestDevice, kSevenDigitBlocks),
+                     [=](Rig& rig, Random&) {
+                       sim::Geometry shape = own;
+                       shape.blocks = kLargestDevice;
+                       ChangeDevice(rig.job(), shape, own.max_bad_blocks + kSevenDigitBlocks);
+                       // The selection stays as it was, which keeps the time of the job.
+                       rig.Unset(kLimitSetting).Deselect({{own.blocks, shape.blocks - 1}});
+                       std::vector<uint32_t>& bad = rig.job().sockets.begin()->second.bad_blocks;
+                       const std::vector<uint32_t> high = RunOf(kMillion, kSevenDigitBlocks);
+                       bad.insert(bad.end(), high.begin(), high.end());
+                     },
+                     /*is_long=*/true});
+  }
   cases.push_back({"device of this build", [](Rig& rig, Random&) {
                      ChangeDevice(rig.job(), ThisDevice(), ThisDevice().max_bad_blocks);
                      rig.SelectOnly({{0, 0}, {3, 3}}).Fpga(kAcceleratedFpga);
@@ -219,6 +240,25 @@ void VaryBadBlocks(Variations& cases, const Terrain& terrain) {
       rig.OnlySockets({1 + 2 * random.Below(2), 2 + 2 * random.Below(2)});
     });
   }
+  // A limit near the device's size, which one socket takes up while the others have few bad blocks: the
+  // lists fill the heap, and the schemes' own room runs out on that socket alone.
+  Terrain near = terrain;
+  near.limit = terrain.blocks - std::min(terrain.blocks, 2u);
+  const auto near_limit = [limit = near.limit](Rig& rig, Random&) {
+    rig.Unset(kLimitSetting).job().device.max_bad_blocks = limit;
+  };
+  add({"on one socket up to a limit near the device's size",
+       [=](uint32_t socket, Random& random) {
+         return socket == 1 ? near.Scattered(near.limit, random) : Blocks();
+       }},
+      "", near_limit);
+  add({"in a run on one socket, with a limit near the device's size",
+       [=](uint32_t socket, Random& random) {
+         const uint32_t length = near.limit / 2 + random.Below(near.limit / 2 + 1);
+         return socket == 1 ? RunOf(1 + random.Below(terrain.blocks - length), length) : Blocks();
+       }},
+      "", near_limit);
+
   // A limit that lets a socket through whose reserve is used up.
   Terrain lax = terrain;
   lax.limit = std::min(terrain.blocks / 2, 4 * terrain.limit + 8);

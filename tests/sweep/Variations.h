@@ -34,6 +34,8 @@ class Random {
 struct Variation {
   std::string name;  // "setting Spare area = 0x1"; the first word is its kind
   std::function<void(Rig&, Random&)> apply;
+  // Several times the time of the others: the slice leaves it out, and the watchdog gives it more time.
+  bool is_long = false;
 };
 
 // The row's job as it stands.

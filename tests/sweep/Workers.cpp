@@ -18,6 +18,7 @@ namespace sweep {
 namespace {
 
 constexpr time_t kProcessorSecondsPerCase = 20;
+constexpr time_t kProcessorSecondsPerLongCase = 240;
 constexpr unsigned kSecondsPerCase = 600;  // for one that waits without running
 
 // A worker's standard error is a file with these lines. All others in it are its last words.
@@ -35,7 +36,7 @@ void Note(std::string_view kind, const std::string& text) {
   const std::vector<Variation> cases = plan(share.row);
   for (size_t i = share.first; i < cases.size(); i += share.stride) {
     Note(kCase, cases[i].name);
-    StartWatchdog();
+    StartWatchdog(cases[i].is_long);
     const Verdict verdict = Judge(share.row, cases[i], seed, /*tell=*/false);
     for (const std::string& fault : verdict.faults) Note(kFault, fault);
     Note(kEnding, std::to_string(static_cast<int>(verdict.ending)));
@@ -87,14 +88,15 @@ size_t Collect(size_t row, const std::string& notes, int status, std::vector<Res
 
 }  // namespace
 
-void StartWatchdog() {
+void StartWatchdog(bool is_long) {
   for (const int signal : {SIGPROF, SIGALRM}) {
     std::signal(signal, [](int) {
       [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kHang.data(), kHang.size());
       std::abort();
     });
   }
-  const itimerval limit = {.it_value = {.tv_sec = kProcessorSecondsPerCase}};
+  const itimerval limit = {
+      .it_value = {.tv_sec = is_long ? kProcessorSecondsPerLongCase : kProcessorSecondsPerCase}};
   setitimer(ITIMER_PROF, &limit, nullptr);
   alarm(kSecondsPerCase);
 }

@@ -30,6 +30,6 @@ using Plan = std::function<std::vector<Variation>(size_t row)>;
 std::vector<Result> RunInWorkers(std::vector<Share> shares, const Plan& plan, uint32_t seed, size_t workers);
 
 // From now on, the process aborts when it takes longer than any sound case does.
-void StartWatchdog();
+void StartWatchdog(bool is_long = false);
 
 }  // namespace sweep

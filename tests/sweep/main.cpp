@@ -79,6 +79,7 @@ std::vector<Variation> CasesOf(size_t row, const Options& options) {
   std::vector<Variation> cases = VariationsOf(KnownGoodJobs::All()[row], random);
   if (cases.size() == 1) return cases;  // the row itself fails, which no selection may hide
   std::erase_if(cases, [&](const Variation& variation) { return !variation.name.starts_with(options.only); });
+  if (options.slice) std::erase_if(cases, [](const Variation& variation) { return variation.is_long; });
   return options.slice ? random.Sample(std::move(cases), kSliceCasesPerRow) : cases;
 }
 
@@ -90,6 +91,7 @@ int Repeat(const Options& options) {
     StartWatchdog();
     for (const Variation& variation : CasesOf(row, options)) {
       if (variation.name != options.variation) continue;
+      StartWatchdog(variation.is_long);
       const Verdict verdict = Judge(row, variation, options.seed, /*tell=*/true);
       for (const std::string& fault : verdict.faults) std::printf("FAULT: %s\n", fault.c_str());
       std::printf("%d passed, %d failed\n", verdict.faults.empty(), !verdict.faults.empty());
