@@ -68,6 +68,7 @@ class BBMgr_NXP_TV520 : public BBMgr_Skip {
       CheckFile(file);
       if (file.header != 0) file.copy = m_Headers.Add(ImageOffset(file.header));
     }
+    m_pImagePage.Take(m_page_sz_bytes);
   }
 
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override { return m_pBlockMap.Translate(logical); }
@@ -85,7 +86,7 @@ class BBMgr_NXP_TV520 : public BBMgr_Skip {
   // another block's data goes.
   DutMask DutsWithoutPlace(uint32_t logical) override {
     const auto brings_data = [this](uint32_t blk) {
-      return blk < NumBlocksProgGet() && IsSelected(blk) && ImageBlockHasData(blk);
+      return blk < NumBlocksProgGet() && IsSelected(blk) && ImageBlockHasData(blk, m_pImagePage);
     };
     const auto part = std::ranges::find_if(
         m_Partitions.rbegin(), m_Partitions.rend(),
@@ -235,6 +236,9 @@ class BBMgr_NXP_TV520 : public BBMgr_Skip {
   std::array<File, kFiles> m_Files = {};
   DutBlockMap m_pBlockMap;
   PatchedImageBlocks m_Headers;
+  // Where blocks share a place, their pages are read into it to see which of them has data. It is taken up
+  // front, so that no socket's bad blocks decide whether the host is asked for memory.
+  HostArray<uint8_t> m_pImagePage;
 };
 
 }  // namespace

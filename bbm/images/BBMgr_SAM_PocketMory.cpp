@@ -31,6 +31,7 @@ class BBMgr_SAMSUNG_Pocketmory : public BadBlockMgr {
     m_pBlkMap.Take(m_dev_blocks);
     m_pVFLCxt.Take(m_page_sz_bytes, m_dwTotBankNum);
     m_SlotStatePages.Take(m_page_sz_bytes, m_dwTotBankNum);
+    m_pImagePage.Take(m_page_sz_bytes);
   }
 
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override { return m_pBlkMap.Translate(logical); }
@@ -40,7 +41,8 @@ class BBMgr_SAMSUNG_Pocketmory : public BadBlockMgr {
   DutMask DutsWithoutPlace(uint32_t logical) override {
     if (logical >= m_pBlkMap.size()) return 0;
     const auto claims = [this](uint32_t block) {
-      return block < m_image_blocks && IsSelected(block) && (IsComposed(block) || ImageBlockHasData(block));
+      return block < m_image_blocks && IsSelected(block) &&
+             (IsComposed(block) || ImageBlockHasData(block, m_pImagePage));
     };
     return DutsWhere(
         [&](Dut dut) { return IsDisplaced(m_pBlkMap[dut], BadBlocks(dut), m_dev_blocks, logical, claims); });
@@ -286,6 +288,9 @@ class BBMgr_SAMSUNG_Pocketmory : public BadBlockMgr {
   DutBlockMap m_pBlkMap;
   DutPages m_pVFLCxt;         // a page per bank
   DutPages m_SlotStatePages;  // the same
+  // Where blocks share a place, their pages are read into it to see which of them has data. It is taken up
+  // front, so that no socket's bad blocks decide whether the host is asked for memory.
+  HostArray<uint8_t> m_pImagePage;
 };
 
 }  // namespace

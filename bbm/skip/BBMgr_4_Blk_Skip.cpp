@@ -45,7 +45,9 @@ class BBMgr_4_Blk_Skip : public BBMgr_Skip {
       return PageData::Gang(ChunkPage(Shifted(blk), page, info));
     }
 
-    const bool shift = m_ShiftEnable == kShiftOn && blk < info.numBlocks - m_DataStartBlock;
+    // Only a block that has as many blocks as the primary area behind it in the chunk is shifted: a chunk of
+    // no more than those shifts none.
+    const bool shift = m_ShiftEnable == kShiftOn && uint64_t{blk} + m_DataStartBlock < info.numBlocks;
     return PageData::Set(ForEachDut([&](Dut dut) -> ConstBytes {
       const uint32_t distance = !m_PrimaryOk[dut] ? m_DataStartBlock : blk >= m_TableBlocks ? Gap() : 0;
       return ChunkPage(shift ? blk + distance : blk, page, info);

@@ -413,6 +413,43 @@ TEST(NxpTv520, RefusesWhatDoesNotFit) {
   EXPECT_TRUE(kNxp.MakeRig().Set("NXP Partition 5 Start", 5).Logged("No room for image block 5 on Skt1"));
 }
 
+// ---- Both layouts that look for data where blocks share a place ----
+
+// Socket 1's bad blocks make blocks share places, and socket 2 has none. The host has no more memory than
+// the job takes on devices without bad blocks, and socket 1 still ends as its place rules say, while socket 2
+// passes with the chip that it gets on its own. (A file block that moves on one socket has the header's spare
+// bytes coded anew on every socket, so no case here moves one.)
+TEST(SharedPlaces, ASocketsBadBlocksCostTheHostNoMemory) {
+  const struct {
+    const KnownGoodJob& job;
+    std::vector<uint32_t> bad;
+    std::vector<uint32_t> failing;
+  } cases[] = {
+      {kNxp, {13}, {}},
+      {kNxp, {12, 13, 14}, {1}},
+      {kPocketMory, {1, 4, 11, 16, 24, 31, 60, 64, 79}, {}},
+  };
+  for (const auto& c : cases) {
+    for (const sim::FpgaKind fpga : {kStandardFpga, kAcceleratedFpga}) {
+      const auto job = [&](const BadBlocksBySocket& bad) {
+        Rig rig = c.job.MakeRig();
+        rig.Fpga(fpga).OnlySockets({}).Bad(bad);
+        return rig;
+      };
+      Rig faultless = job({{1, {}}, {2, {}}});
+      ASSERT_TRUE(faultless.Passes());
+      Rig rig = job({{1, c.bad}, {2, {}}});
+      rig.job().refuse_host_buffer = faultless.Run().host().buffer_requests() + 1;
+      Rig alone = job({{2, {}}});
+      const std::string name =
+          Print("ID 0x%02X, bad blocks %s", c.job.id, testing::PrintToString(c.bad).c_str());
+      EXPECT_TRUE(rig.FailsOnly(c.failing)) << name;
+      ASSERT_TRUE(alone.Passes()) << name;
+      EXPECT_TRUE(alone.HoldsSameAs(rig)) << name;
+    }
+  }
+}
+
 const KnownGoodJobs kJobs({kSymbian, kPocketMory, kVoicemate, kVoicemateWithTail, kNxp});
 
 }  // namespace

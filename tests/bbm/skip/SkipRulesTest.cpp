@@ -1,8 +1,9 @@
 // The skipping schemes that write nothing of their own: special marks, protected areas, withheld pages,
-// groups of four, and reading back.
+// groups of four, and reading back; and the lists that schemes lengthen.
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "tests/support/KnownGoodJobs.h"
 
@@ -341,6 +342,79 @@ TEST(SkipGroups, ASocketWithoutItsPrimaryAreaStartsWithTheData) {
   EXPECT_TRUE(rig.HoldsImage(1, 20, 20, 4));
   EXPECT_TRUE(rig.HoldsImage(2, 0, 0, 4));
   EXPECT_TRUE(rig.HoldsImage(2, 20, 20));
+}
+
+// A small chunk gives no room for the shift, also to a socket whose primary area is lost.
+TEST(SkipGroups, ASmallChunkShiftsNoSocket) {
+  for (const sim::FpgaKind fpga : {kStandardFpga, kAcceleratedFpga}) {
+    const auto job = [&](const std::vector<uint32_t>& sockets) {
+      Rig rig = GroupsOfFour(4, SmallPage8(64, 2, 21));
+      rig.Fpga(fpga).OnlySockets(sockets).ChunkBlocks(16).SelectOnly({{0, 4}}).job().host_half_22 = 1;
+      return rig;
+    };
+    Rig rig = job({1, 2}), alone = job({2});
+    ASSERT_TRUE(rig.Bad(1, {0, 4, 8, 12, 16}).Passes());
+    EXPECT_TRUE(rig.Logged("There are too many bad blocks in Primary Partition Area"));
+    EXPECT_TRUE(rig.HoldsImage(1, 20, 0, 5));
+    ASSERT_TRUE(alone.Passes());
+    EXPECT_TRUE(alone.HoldsImage(2, 0, 0, 5));
+    EXPECT_TRUE(alone.HoldsSameAs(rig));
+  }
+}
+
+// ---- Lists that a scheme lengthens ----
+
+// A limit of thousands fills most of the module heap with the four lists. What a scheme adds to a list
+// at its limit, the rest of a group or a table block, asks the heap for nothing more.
+TEST(SkipLists, WhatASchemeAddsToAListAtALargeLimitCostsItsSocketAlone) {
+  std::vector<uint32_t> groups;  // 751 groups of four: 3004 entries
+  for (uint32_t block = 100; block <= 3100; block += 4) groups.push_back(block);
+  const struct {
+    uint32_t id;
+    sim::Device device;
+    std::vector<uint32_t> bad;
+    std::vector<BlockRange> selected;
+    const char* summary;
+    std::optional<uint32_t> lost;  // on socket 1, which fails
+  } cases[] = {
+      // Blocks 56 and 57 join the list, and the image fills every good block. The table of 4096 blocks
+      // takes 33 pages.
+      {0x0D,
+       SmallPage8(4096, 33, 3000),
+       RunOf(100, 3000),
+       {{0, 3}, {56, 57}, {1092, 1095}},
+       "Skt1 bad blocks= <3000> 100, 101,"},
+      // Three entries beyond the limit, and three blocks short.
+      {0x12,
+       SmallPage8(4096, 2, 3001),
+       groups,
+       {{0, 3}, {1088, 1094}},
+       "Skt1 bad blocks= <751> 100, 101, 102, 103, 104,",
+       1092},
+  };
+  for (const auto& c : cases) {
+    for (const sim::FpgaKind fpga : {kStandardFpga, kAcceleratedFpga}) {
+      const auto job = [&](const std::vector<uint32_t>& sockets) {
+        Rig rig(c.id, c.device);
+        rig.Fpga(fpga).Set(kMagic, kImageMagic).Set(kTableBlocks, 4).OnlySockets(sockets);
+        rig.SelectOnly(c.selected);
+        return rig;
+      };
+      Rig rig = job({1, 2}), alone = job({2});
+      rig.Bad(1, c.bad);
+      if (c.lost) {
+        ASSERT_TRUE(rig.FailsOnly({1})) << "ID " << c.id;
+        EXPECT_TRUE(rig.Fails(1, READ));
+        EXPECT_TRUE(rig.Logged(Format("No room for image block %d on Skt1", *c.lost).c_str()));
+      } else {
+        ASSERT_TRUE(rig.Passes()) << "ID " << c.id;
+        EXPECT_TRUE(rig.HoldsImage(1, 4095, 1095));
+      }
+      EXPECT_TRUE(rig.Logged(c.summary));
+      ASSERT_TRUE(alone.Passes());
+      EXPECT_TRUE(alone.HoldsSameAs(rig)) << "ID " << c.id;
+    }
+  }
 }
 
 // ---- Reading back ----
