@@ -293,10 +293,14 @@ class StdNand : public FlashAlg64 {
   // ---- Marks in image pages (StdNandImageCheck.cpp) ----
 
   // Raises when a page would mark its block as bad.
-  void CheckImageBadBlkmark(const Page& page);
+  // Raises when a page that all DUTs share would make its block look bad. A page of a DUT's own, which the
+  // scheme has made for that DUT's bad blocks, fails only that DUT: the answer is those DUTs.
+  DutMask CheckImageBadBlkmark(const Page& page);
   uint16_t SpareWordOf(BusWords page, uint32_t index) const;
   std::optional<uint32_t> RejectingCode(BusWords page, MarkCodes codes) const;
-  void CheckPlainMark(const Page& page, BusWords words) const;
+  // Why the DUT's page would make its block look bad, after the lines that come before; nothing if it would
+  // not.
+  std::optional<Text> MarkRejection(const Page& page, Dut dut, bool special) const;
 
   // ---- Erase (StdNandErase.cpp) ----
 

@@ -2,35 +2,43 @@
 #include "algorithm/MarkCode.h"
 #include "algorithm/StdNand.h"
 
-namespace {
-
-[[noreturn]] void Reject(const char* message, Where where = Where::current()) {
-  Host().EvtLogPost(message);
-  Raise(ERR_GENERAL, message, where);
-}
-
-}  // namespace
-
-void StdNand::CheckImageBadBlkmark(const Page& page) {
+DutMask StdNand::CheckImageBadBlkmark(const Page& page) {
   bool is_mark_page = false;
   for (uint32_t j = 0; j < GetBBMarkPages(page.blk); ++j) {
     is_mark_page |= GetRealBBMarkPage(page.blk, j) == page.page;
   }
-  if (!is_mark_page || page.words <= m_MainWords) return;
+  if (!is_mark_page || page.words <= m_MainWords) return 0;
 
   const bool special = m_bb_mgr_p->HasSpecialBBmark();
+  DutMask marking = 0;
   for (const Dut dut : kAllDuts) {
-    if (page.data.dut[dut].empty() || (page.IsGang() && dut != 0)) continue;
-    const BusWords words = WordsOf(page.data.dut[dut], page.words);
-    if (!special && !HasSmall16BitPages(page.words)) {
-      CheckPlainMark(page, words);
-    } else if (const auto i =
-                   RejectingCode(words, special ? m_bb_mgr_p->GetSpecialBBmark() : SmallPageMarkCodes())) {
-      Text message = Format("Datafile has invalid bad block mark: blk=%d, page=%d ", page.blk, page.page);
-      if (!page.IsGang()) message.Append("skt=%d ", dut);
-      Reject(message.Append("BBmark != NULL i =  %d\n", *i));
-    }
+    if (page.data.dut[dut].empty() || (page.IsGang() ? dut != 0 : !IsActive(dut))) continue;
+    const std::optional<Text> rejection = MarkRejection(page, dut, special);
+    if (!rejection) continue;
+    Host().EvtLogPost(*rejection);
+    if (page.IsGang()) Raise(ERR_GENERAL, *rejection);
+    marking |= DutBit(dut);
   }
+  return marking;
+}
+
+std::optional<Text> StdNand::MarkRejection(const Page& page, Dut dut, bool special) const {
+  const BusWords words = WordsOf(page.data.dut[dut], page.words);
+  if (special || HasSmall16BitPages(page.words)) {
+    const auto i = RejectingCode(words, special ? m_bb_mgr_p->GetSpecialBBmark() : SmallPageMarkCodes());
+    if (!i) return std::nullopt;
+    Text message = Format("Datafile has invalid bad block mark: blk=%d, page=%d ", page.blk, page.page);
+    if (!page.IsGang()) message.Append("skt=%d ", dut);
+    return message.Append("BBmark != NULL i =  %d\n", *i);
+  }
+  if ((SpareWordOf(words, m_BadBlkmarkOffset) | MarkCompareMask()) == kErasedWord) return std::nullopt;
+  const bool half_word = m_DataWidth == 16 && m_bUse8BitBadBlockMarking;
+  const uint32_t mark_byte = half_word ? 2 * m_BadBlkmarkOffset + (HostSwapsBytes() ? 1 : 0) : 0;
+  Log("Datafile has invalid bad block mark: blk=%d, page=%d\n", page.blk, page.page);
+  return Format(
+      "m_DataWidth = %d, m_bUse8BitBadBlockMarking = %d, adjustedBBMarkOffset = %d, m_BadBlkmarkOffset = "
+      "%d\n",
+      m_DataWidth, m_bUse8BitBadBlockMarking, mark_byte, m_BadBlkmarkOffset);
 }
 
 // A spare word as it will be on the device. The byte of an 8-bit bus stands for both halves.
@@ -53,15 +61,4 @@ std::optional<uint32_t> StdNand::RejectingCode(BusWords page, MarkCodes codes) c
     or_seen |= !compare->is_and;
   }
   return or_seen ? std::nullopt : std::optional<uint32_t>(BeforeEnd(codes).size());
-}
-
-void StdNand::CheckPlainMark(const Page& page, BusWords words) const {
-  if ((SpareWordOf(words, m_BadBlkmarkOffset) | MarkCompareMask()) == kErasedWord) return;
-  const bool half_word = m_DataWidth == 16 && m_bUse8BitBadBlockMarking;
-  const uint32_t mark_byte = half_word ? 2 * m_BadBlkmarkOffset + (HostSwapsBytes() ? 1 : 0) : 0;
-  Log("Datafile has invalid bad block mark: blk=%d, page=%d\n", page.blk, page.page);
-  Reject(
-      Format("m_DataWidth = %d, m_bUse8BitBadBlockMarking = %d, adjustedBBMarkOffset = %d, "
-             "m_BadBlkmarkOffset = %d\n",
-             m_DataWidth, m_bUse8BitBadBlockMarking, mark_byte, m_BadBlkmarkOffset));
 }

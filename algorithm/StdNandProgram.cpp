@@ -102,9 +102,16 @@ OP_RESULT_E StdNand::ForEachPageToProgram(ImagePageInfo& info, uint32_t blk, con
   CheckBlockFreePages(info, blk);
   for (uint32_t number = 0; number < m_PagesPerBlock; ++number) {
     if (SkipPageAsFree(blk, number)) continue;
-    const Page page = FetchPage(info, blk, number, place);
+    Page page = FetchPage(info, blk, number, place);
     if (page.live == 0) continue;
-    if (m_bCheckBBMarkInData && !m_bProgStdDone) CheckImageBadBlkmark(page);
+    if (const DutMask marking = m_bCheckBBMarkInData && !m_bProgStdDone ? CheckImageBadBlkmark(page) : 0) {
+      if (!MisCompare(PROGRAM, marking, DeviceAddrCompute(blk, number), 0)) return RESULT_PROGRAM_FAILED;
+      for (const Dut dut : kAllDuts) {
+        if (HasDut(marking, dut)) page.data.dut[dut] = {};
+      }
+      page.live = CheckDutlife(page.data);
+      if (page.live == 0) continue;
+    }
     if (const OP_RESULT_E result = step(page)) return result;
   }
   return RESULT_PASS;

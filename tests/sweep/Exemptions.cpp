@@ -37,11 +37,6 @@ constexpr Exemption kExemptions[] = {
     {0x7C, "", "page 4: data went into a bad block"},
     // The table block counts as bad, so its zeroed mark pages are zeroed once more.
     {0x7C, "setting Fill", "page 0: written twice"},
-    // The controller's codes lie in spare bytes 0 and 1, on the mark of a 16-bit bus or at its byte 1. A
-    // header is coded anew only on a socket where a block of its file moves, and the image's marks are
-    // then checked on that page alone; the check is for the user to switch off.
-    {0x68, "device of 32 blocks, 4 pages, 256 + 8 words, 16 bits", "Datafile has invalid bad block mark"},
-    {0x68, "setting BB: mark position", "m_BadBlkmarkOffset = 1"},
 };
 
 }  // namespace

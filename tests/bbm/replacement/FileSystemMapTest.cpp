@@ -91,6 +91,25 @@ TEST(FileSystemMap, AListLongerThanThePageFailsOnlyItsSocket) {
   EXPECT_EQ(rig.Bytes(2, 0, 0, 508, 4), Le16({135, 285}));
 }
 
+// A long list runs on into the spare area and onto the mark, which would make the map block look bad on that
+// socket alone.
+TEST(FileSystemMap, AListOnTheMarkFailsOnlyItsSocket) {
+  for (const sim::FpgaKind fpga : {kStandardFpga, kAcceleratedFpga}) {
+    const auto job = [&](const std::vector<uint32_t>& sockets) {
+      Rig rig(0x0B, SmallPage8(300, 2, 140));
+      rig.Fpga(fpga).OnlySockets(sockets).ImageBlocks(2).SelectOnly({{0, 1}});
+      return rig;
+    };
+    Rig rig = job({1, 2}), alone = job({2});
+    ASSERT_TRUE(rig.Bad(1, RunOf(10, 128)).FailsOnly({1}));
+    EXPECT_TRUE(rig.Fails(1, AlgorithmTypes::PROGRAM, {{0, 0}}));
+    EXPECT_TRUE(rig.Logged("Datafile has invalid bad block mark: blk=0, page=0"));
+    EXPECT_TRUE(rig.Logged("m_BadBlkmarkOffset = 5"));
+    ASSERT_TRUE(alone.Passes());
+    EXPECT_TRUE(alone.HoldsSameAs(rig));
+  }
+}
+
 TEST(FileSystemMap, Refusals) {
   EXPECT_TRUE(HeaderJob(SmallPage8(64, 2), 58, 6, 8).Raises(ERR_GENERAL, "RBA area exceeds device size."));
   EXPECT_TRUE(HeaderJob(SmallPage8(64, 2), 0, 6, 8).Raises(ERR_GENERAL, "UBA start block is in RBA area."));
