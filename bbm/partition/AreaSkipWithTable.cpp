@@ -23,6 +23,10 @@ BadBlockMgr::PageData AreaSkipWithTable::PageDataGet(uint32_t blk, uint32_t page
   return blk == m_format.block && page == 0 ? m_pBBTable.Serve() : image;
 }
 
+uint32_t AreaSkipWithTable::TrailerAt(uint32_t entries) const {
+  return kEntriesAt + 2 * std::max(entries, m_format.slots);
+}
+
 //   0  u16 LE  0x00CD
 //   2  u16 LE  number of bad blocks
 //   4  u16 LE  bad block, once per entry; slots without one stay erased
@@ -30,12 +34,12 @@ BadBlockMgr::PageData AreaSkipWithTable::PageDataGet(uint32_t blk, uint32_t page
 Bytes AreaSkipWithTable::BadBlkTableGen(Dut dut) {
   constexpr uint16_t kHeader = 0x00CD;
   constexpr uint16_t kTrailer = 0x00AA;
-  constexpr uint32_t kEntriesAt = 4;
-  const BadBlockList bad = BadBlocks(dut);
-  const uint32_t trailer_at = kEntriesAt + 2 * std::max(bad.Count(), m_format.slots);
-  RequireRoom(m_page_sz_bytes, trailer_at + 2, "the bad block table");
-
+  constexpr uint32_t kTrailerBytes = 2;
+  RequireRoom(m_page_sz_bytes, TrailerAt(0) + kTrailerBytes, "the bad block table");
   const Bytes page = m_pBBTable.BlankPage(dut);
+  const BadBlockList bad = BadBlocks(dut);
+  const uint32_t trailer_at = TrailerAt(bad.Count());
+  if (trailer_at + kTrailerBytes > m_page_sz_bytes) return {};
   PutLe16(page, 0, kHeader);
   PutLe16(page, 2, bad.Count());
   for (uint32_t i = 0; i < bad.Count(); ++i) PutLe16(page, kEntriesAt + 2 * i, bad[i].bad_blk);

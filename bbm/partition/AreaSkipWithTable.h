@@ -26,12 +26,18 @@ class AreaSkipWithTable : public AreaSkip {
                     AreaTable partitions)
       : AreaSkip(params, mark_offset), m_partitions(partitions), m_format(format) {}
 
-  // Composes and returns the socket's table page. Raises ERR_GENERAL when the list does not fit the page.
+  // Composes and returns the socket's table page. When its list does not fit the page, the page stays erased
+  // and the answer is empty. Raises ERR_GENERAL when not even an empty table fits.
   Bytes BadBlkTableGen(Dut dut);
 
   const AreaTable m_partitions;
 
  private:
+  static constexpr uint32_t kEntriesAt = 4;
+
+  // Where the trailer of a table with this many entries lies.
+  uint32_t TrailerAt(uint32_t entries) const;
+
   const TableFormat m_format;
   DutPages m_pBBTable;
 };

@@ -16,12 +16,16 @@ class BBMgr_Skip_BBM : public AreaSkipWithTable {
 
   uint32_t NumBlocksProgGet() override { return std::min(m_image_blocks, m_dev_blocks - m_max_bad_blocks); }
 
+  // The limit may allow more bad blocks than a page can list: such a socket's table would be cut short.
   bool BadBlocksReadNotify() override {
     if (AreaSkipWithTable::BadBlocksReadNotify()) return true;
+    bool stop = false;
     for (const Dut dut : kAllDuts) {
-      if (IsActive(dut)) BadBlkTableGen(dut);
+      if (!IsActive(dut) || !BadBlkTableGen(dut).empty()) continue;
+      stop |= FailDut(dut, 1, "Too many bad blocks (%d) for the bad block table on Skt%d",
+                      BadBlocks(dut).Count(), SocketOf(dut));
     }
-    return false;
+    return stop;
   }
 
  private:

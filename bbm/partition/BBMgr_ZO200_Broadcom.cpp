@@ -48,6 +48,7 @@ class BBMgr_ZO200_Broadcom : public MultiPartitionSkip {
   }
 
   // Taken with the maps, so that the host's memory runs out, if at all, whatever bad blocks the sockets have.
+  // Each holds a whole list, as the limits leave it.
   void TakeBuffers() override {
     MultiPartitionSkip::TakeBuffers();
     for (auto& list : m_pRemappedBad) list.Take(uint64_t{std::min(m_max_bad_blocks, m_dev_blocks)} + 1);
@@ -55,7 +56,6 @@ class BBMgr_ZO200_Broadcom : public MultiPartitionSkip {
 
   void MapDut(Dut dut, BadBlockList bad) override {
     HostArray<BB_LIST_ENTRY>& remapped = m_pRemappedBad[dut];
-    if (remapped.size() < bad.Count()) remapped.Take(bad.Count());
     for (uint32_t i = 0; i < bad.Count(); ++i) remapped[i].bad_blk = WindowBlock(bad[i].bad_blk);
 
     MultiPartitionSkip::MapDut(dut, {remapped.data(), bad.Count()});

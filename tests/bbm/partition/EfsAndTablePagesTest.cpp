@@ -180,6 +180,32 @@ TEST(TablePage, FollowsPartitionsWithoutBadBlocks) {
   EXPECT_TRUE(rig.HoldsImage(2, 8258, 8195));
 }
 
+// A page of 512 + 16 bytes lists 261 bad blocks, the last ones in the spare area (where they cover the mark,
+// which the image check would refuse); the limit may allow more.
+TEST(TablePage, AListThatAPageCannotHoldFailsOnlyItsSocket) {
+  const auto job = [](Rig& rig, uint32_t bad, sim::FpgaKind fpga) -> Rig& {
+    UseOnly(rig, {{8193, 8195}}).Bad(1, RunOf(8198, bad)).Fpga(fpga);
+    return rig;
+  };
+  for (const sim::FpgaKind fpga : {kAcceleratedFpga, kStandardFpga}) {
+    const sim::Device device = SmallPage8(8460, 2, 262);
+    Rig full(0x18, device);
+    job(full, 261, fpga).OnlySockets({1}).Set("Check BB Marker In DataFile", 0);
+    ASSERT_TRUE(full.Passes());
+    EXPECT_EQ(full.Bytes(1, 8194, 0, 0, 6), Hex("CD00 0501 0620"));
+    EXPECT_EQ(full.Bytes(1, 8194, 0, 522, 6), Hex("0921 0A21 AA00"));
+
+    Rig pair(0x18, device);
+    job(pair, 262, fpga).OnlySockets({1, 2});
+    EXPECT_TRUE(pair.FailsOnly({1}));
+    EXPECT_TRUE(pair.Logged("Too many bad blocks (262) for the bad block table on Skt1"));
+    Rig alone(0x18, device);
+    ASSERT_TRUE(job(alone, 0, fpga).OnlySockets({2}).Passes());
+    EXPECT_TRUE(alone.HoldsSameAs(pair));
+    EXPECT_TRUE(pair.HoldsImage(2, 8195, 8195));
+  }
+}
+
 TEST(TablePage, FollowsPaddedPartitionsWithCheckCodes) {
   Rig rig(0x20, SmallPage8(8192, 2, 100));
   UseOnly(rig, {{14, 20}, {132, 144}, {8182, 8183}});
