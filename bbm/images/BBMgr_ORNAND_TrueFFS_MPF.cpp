@@ -115,12 +115,12 @@ void BBMgr_ORNAND_TrueFFS::Initialize() {
   Log("BBMgr_ORNAND_TrueFFS was built on %s %s", __DATE__, __TIME__);
   BadBlockMgr::Initialize();
   ReadPartitions();
-  CheckUnitsFit();
   CheckPageSize();
   m_pPageBuf.Take(m_page_sz_bytes);
   m_pBadBlockInfo.Take(m_dev_blocks);
   m_pBlkMap.Take(m_dev_blocks);
   BuildMarkTable();
+  CheckUnitsFit();
 }
 
 void BBMgr_ORNAND_TrueFFS::ReadPartitions() {
