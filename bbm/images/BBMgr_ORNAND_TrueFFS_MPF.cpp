@@ -74,11 +74,13 @@ class BBMgr_ORNAND_TrueFFS : public BBMgr_Qualcomm {
   void ReadDebugLevel() { alg_debug = SettingOr("Debug Messages in Eventlog", alg_debug); }
 
   void ReadPartitions();
+  void CheckUnitsFit() const;
   void CheckPageSize() const;
   void BuildMarkTable();
 
   void MapBlocks(Dut dut);
   uint32_t MapUnits(Dut dut, uint32_t i);
+  uint64_t UnitsEnd(uint32_t i, const TrueFfsUnits& units) const;
   uint32_t MapTableBlocks(Dut dut);
   void UpdatePartitionTables(Dut dut, uint32_t i, uint32_t last_block);
   void FailPartition(Dut dut, uint32_t i, FailureTag tag);
@@ -118,6 +120,7 @@ void BBMgr_ORNAND_TrueFFS::Initialize() {
   m_pBadBlockInfo.Take(m_dev_blocks);
   m_pBlkMap.Take(m_dev_blocks);
   BuildMarkTable();
+  CheckUnitsFit();
 }
 
 void BBMgr_ORNAND_TrueFFS::ReadPartitions() {
@@ -136,6 +139,16 @@ void BBMgr_ORNAND_TrueFFS::ReadPartitions() {
     max_partitions = i + 1;
   }
   if (max_partitions < 2) Raise(ERR_GENERAL, "At least two partitions are needed.");
+}
+
+// Units that pass the device's end without bad blocks are the layout's fault, whatever the sockets hold.
+void BBMgr_ORNAND_TrueFFS::CheckUnitsFit() const {
+  std::array<TrueFfsUnits, kTrueFfsPartitions> units;
+  for (uint32_t i = 0; i < max_partitions; ++i) units[i] = TrueFfsUnits(m_partitions[i]);
+  UpdateTransferUnits(std::span(units).first(max_partitions), m_dev_blocks, 0);
+  for (uint32_t i = 0; i < TablePartition(); ++i) {
+    if (UnitsEnd(i, units[i]) > m_dev_blocks) Raise(ERR_CHECK_FAILED, "assert failed: endPart<m_dev_blocks");
+  }
 }
 
 void BBMgr_ORNAND_TrueFFS::CheckPageSize() const {
@@ -182,8 +195,17 @@ bool BBMgr_ORNAND_TrueFFS::BadBlocksReadNotify() {
 DutMask BBMgr_ORNAND_TrueFFS::DutsWithoutPlace(uint32_t logical) {
   // After a Program, a pre-programmed block is not selected again until the power-up is over.
   const auto claims = [this](uint32_t blk) { return blk == BBTableBlock() || IsSelected(blk); };
-  return DutsWhere(
-      [&](Dut dut) { return IsDisplaced(m_pBlkMap[dut], BadBlocks(dut), m_dev_blocks, logical, claims); });
+  return DutsWhere([&](Dut dut) {
+    const HostArray<uint32_t>& map = m_pBlkMap[dut];
+    const uint32_t place = map[logical];
+    // The tables keep the two highest good blocks of their partition, however far the units reach.
+    if (logical >= PPTableBlock()) return place >= m_dev_blocks || BadBlocks(dut).Contains(place);
+    const bool on_a_table =
+        std::ranges::any_of(std::array{PPTableBlock(), BBTableBlock()},
+                            [&](uint32_t table) { return map[table] == place && claims(table); });
+    return on_a_table ||
+           IsDisplaced(std::span(map).first(PPTableBlock()), BadBlocks(dut), m_dev_blocks, logical, claims);
+  });
 }
 
 void BBMgr_ORNAND_TrueFFS::MapBlocks(Dut dut) {
@@ -213,12 +235,16 @@ uint32_t BBMgr_ORNAND_TrueFFS::MapUnits(Dut dut, uint32_t i) {
     Log("Relocating whole Partition Skt: %d P: %d StartP:%5d Map2:%5d EndP:%5d", SocketOf(dut), i, start,
         units.m_FirstQMU, endPart);
   }
-  // An empty socket has the most transfer units, which is no reason to end the job.
-  if ((endPart >= m_dev_blocks || units.m_VirtualU > m_dev_blocks) && IsActive(dut)) {
-    Raise(ERR_CHECK_FAILED, "assert failed: endPart<m_dev_blocks");
-  }
-  const uint32_t end = std::min(endPart + 1, m_dev_blocks);
+  // Bad blocks change the transfer units, and can take a partition past the end on one socket only.
+  if (UnitsEnd(i, units) > m_dev_blocks && IsActive(dut)) FailPartition(dut, i, kPartitionFull);
+  const auto end = static_cast<uint32_t>(std::min<uint64_t>(UnitsEnd(i, units), m_dev_blocks));
   return MapOntoGoodBlocks(m_pBlkMap[dut], start, end, BadBlocks(dut), units.m_FirstQMU) - 1;
+}
+
+// The logical block after a partition's units, in 64 bits so that no sum wraps.
+uint64_t BBMgr_ORNAND_TrueFFS::UnitsEnd(uint32_t i, const TrueFfsUnits& units) const {
+  return uint64_t{m_partitions[i].start} + units.m_VirtualU + units.m_SpareU + units.m_QuickMountU +
+         units.m_TransferU;
 }
 
 // Returns the lower of the two. A partition of no more than two blocks is never found to hold them.

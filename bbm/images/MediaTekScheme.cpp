@@ -107,12 +107,15 @@ void MediaTekScheme::MapBlocks() {
   // What the image lacks of it stays erased, which is no slot number and is refused below.
   if (!table.empty()) ImageBytesGet(ImageOffset(PlacementTableBlock()), table);
 
+  // A table that a device without bad blocks cannot follow is the image's fault, whatever the sockets hold.
+  if (!PlaceFileSystem({}, table, [](uint32_t, uint32_t) {})) {
+    Raise(ERR_BLOCK_MAP, "The FS placement table of the image does not fit the FS regions.");
+  }
   m_pBlkMap.Clear();
   for (const Dut dut : kAllDuts) {
     MapCodeArea(dut);
-    if (!MapFileSystem(dut, table) && IsActive(dut)) {
-      Raise(ERR_BLOCK_MAP, "The FS placement table of the image does not fit the FS regions.");
-    }
+    PlaceFileSystem(BadBlocks(dut), table,
+                    [&](uint32_t logical, uint32_t place) { m_pBlkMap[dut][logical] = place; });
   }
 }
 
@@ -121,27 +124,35 @@ void MediaTekScheme::MapCodeArea(Dut dut) {
 }
 
 // The table holds a slot number (u32 LE) for each data block, of which only the region counts: a region's
-// blocks follow its region block in their own order. False: they do not fit, or go back to an earlier region.
-bool MediaTekScheme::MapFileSystem(Dut dut, ConstBytes table) {
+// blocks follow its region block in their own order. A data block whose region lies past the last one, or
+// before that of the block before it, or that finds no good block left in its region, has no room; nor
+// has a region block in a region without good blocks. False: some block has none.
+template <class Put>
+bool MediaTekScheme::PlaceFileSystem(BadBlockList bad, ConstBytes table, Put put) const {
+  bool fits = true;
   const auto place = [&](uint32_t logical, uint32_t region, uint32_t n) {
-    m_pBlkMap[dut][logical] = BadBlocks(dut).GoodUp(RegionStart(region), n);
-    return m_pBlkMap[dut][logical] < RegionStart(region + 1);
+    const uint32_t block = bad.GoodUp(RegionStart(region), n);
+    const bool has_room = block < RegionStart(region + 1);
+    put(logical, has_room ? block : kNoRoom);
+    fits &= has_room;
   };
-  for (uint32_t region = 0; region < m_region_num; ++region) {
-    if (!place(FirstRegionBlock() + region, region, 0)) return false;
-  }
+  for (uint32_t region = 0; region < m_region_num; ++region) place(FirstRegionBlock() + region, region, 0);
   for (uint32_t j = 0, region = 0, n = 0; j < m_logical_blk_num; ++j) {
     const uint32_t slot = GetLe32(table, j * kEntryBytes);
-    if (slot < FirstSlot(dut, region) || slot >= FirstSlot(dut, m_region_num)) return false;
-    for (; slot >= FirstSlot(dut, region + 1); ++region) n = 0;
-    if (!place(m_FS_Start + j, region, ++n)) return false;
+    if (slot < FirstSlot(bad, region) || slot >= FirstSlot(bad, m_region_num)) {
+      put(m_FS_Start + j, kNoRoom);
+      fits = false;
+      continue;
+    }
+    for (; slot >= FirstSlot(bad, region + 1); ++region) n = 0;
+    place(m_FS_Start + j, region, ++n);
   }
-  return true;
+  return fits;
 }
 
 // Slots are numbered through all regions, and each bad block takes one from its region.
-int64_t MediaTekScheme::FirstSlot(Dut dut, uint32_t region) {
-  return int64_t{region} * kRegionSlots - BadBlocks(dut).CountIn(m_FS_Start, RegionStart(region));
+int64_t MediaTekScheme::FirstSlot(BadBlockList bad, uint32_t region) const {
+  return int64_t{region} * kRegionSlots - bad.CountIn(m_FS_Start, RegionStart(region));
 }
 
 uint32_t MediaTekScheme::RegionStart(uint32_t region) const { return m_FS_Start + region * kRegionBlocks; }
@@ -153,7 +164,8 @@ uint32_t MediaTekScheme::BadBlksInRegion(Dut dut, uint32_t region) {
 // ---- Blocks ----
 
 uint32_t MediaTekScheme::PlaceOf(Dut dut, uint32_t logical) const {
-  return logical < m_pBlkMap.size() ? m_pBlkMap[dut][logical] : kNoBlock;
+  if (logical >= m_pBlkMap.size() || m_pBlkMap[dut][logical] == kNoRoom) return kNoBlock;
+  return m_pBlkMap[dut][logical];
 }
 
 DutMask MediaTekScheme::DutsWithoutPlace(uint32_t logical) {
@@ -168,6 +180,7 @@ DutMask MediaTekScheme::DutsWithoutPlace(uint32_t logical) {
 
 PerDut<uint32_t> MediaTekScheme::BlockNumTranslate(uint32_t logical) {
   return ForEachDut([&](Dut dut) {
+    if (logical < m_pBlkMap.size() && m_pBlkMap[dut][logical] == kNoRoom) return kNoBlock;
     if (const uint32_t place = PlaceOf(dut, logical); place != kNoBlock) return place;
     dbgprintf("unused %d blk in %d has called\n", logical, dut);
     return m_dev_blocks - 1;

@@ -23,9 +23,10 @@ class MediaTekScheme : public BBMgr_Qualcomm {
 
   // Raises ERR_GENERAL for partitions that the device cannot hold, and ERR_CONFIG for too small a page.
   void Initialize() override;
-  // Raises ERR_BLOCK_MAP for a placement table that an active socket cannot follow.
+  // Raises ERR_BLOCK_MAP for a placement table that a device without bad blocks cannot follow.
   bool BadBlocksReadNotify() override;
-  // A block that has no place goes to the last one; such a block is never selected.
+  // A file-system block for which a socket's bad blocks leave no room goes to no block there. Any other
+  // block without a place goes to the last one; such a block is never selected.
   PerDut<uint32_t> BlockNumTranslate(uint32_t logical) override;
   // The DUTs on which a code block is pushed into the file system, or onto a selected block.
   DutMask DutsWithoutPlace(uint32_t logical) override;
@@ -101,8 +102,10 @@ class MediaTekScheme : public BBMgr_Qualcomm {
   void SelectOwnBlocks();
   bool CheckFileSystemArea(Dut dut);
   void MapBlocks();
-  bool MapFileSystem(Dut dut, ConstBytes table);
-  int64_t FirstSlot(Dut dut, uint32_t region);
+  // Tells put(logical, physical) where each file-system block goes, kNoRoom where it has no room.
+  template <class Put>
+  bool PlaceFileSystem(BadBlockList bad, ConstBytes table, Put put) const;
+  int64_t FirstSlot(BadBlockList bad, uint32_t region) const;
   uint32_t RegionStart(uint32_t region) const;
   uint32_t BadBlksInRegion(Dut dut, uint32_t region);
   uint32_t FirstRegionBlock() const { return m_FS_Start + m_logical_blk_num; }
@@ -113,6 +116,9 @@ class MediaTekScheme : public BBMgr_Qualcomm {
   void PutBootEntries(Bytes page, Dut dut) const;
   PageData CodePage(uint32_t blk, uint32_t page, ConstBytes image);
   PageData RegionPage(uint32_t region, ConstBytes image);
+
+  // In the map: a file-system block that this socket's bad blocks leave without room.
+  static constexpr uint32_t kNoRoom = kNoBlock - 1;
 
   uint32_t m_region_num = 0;
   uint32_t m_logical_blk_num = 0;  // the file system's data blocks

@@ -46,6 +46,51 @@ Rig Job(uint32_t id, const sim::Settings& settings, const sim::Device& device = 
 
 const BadBlocksBySocket kBad = {{1, {2, 80}}, {3, {5, 11, 82}}, {4, {336}}};
 
+// ---- A file system of two full regions, 16 to 527, on 540 blocks ----
+
+constexpr uint32_t kWideFsStart = 16;
+const sim::Device kWideDevice = SmallPage8(540, 2, 8);
+
+// `count` slots from `first` to `last`, evenly.
+std::vector<uint32_t> Spread(uint32_t first, uint32_t last, uint32_t count) {
+  std::vector<uint32_t> slots;
+  for (uint32_t k = 0; k < count; ++k)
+    slots.push_back(first + (count > 1 ? k * (last - first) / (count - 1) : 0));
+  return slots;
+}
+std::vector<uint32_t> operator+(std::vector<uint32_t> front, const std::vector<uint32_t>& back) {
+  front.insert(front.end(), back.begin(), back.end());
+  return front;
+}
+
+// Region 0 holds as many blocks as it has room for, and region 1 takes the last slot of all, 487.
+const std::vector<uint32_t> kCrowdedFirst = Spread(0, 127, 255) + Spread(478, 487, 10);
+const std::vector<uint32_t> kCrowdedLast = Spread(0, 9, 10) + Spread(244, 487, 255);
+
+sim::Settings WideLayout(uint32_t id, const std::vector<uint32_t>& slots) {
+  const auto blocks = static_cast<uint32_t>(slots.size());
+  const std::vector<Partition> partitions = {
+      {0, 4, 1}, {4, 2, 1, 2}, {6, 3, 1, 1}, {kWideFsStart, 512, 0, 0, blocks}};
+  return id == kFdm ? Partitions(partitions, 2, 1) : Partitions(partitions);
+}
+
+std::function<void(Rig&)> PutSlots(const std::vector<uint32_t>& slots) {
+  return [=](Rig& rig) {
+    Data table;
+    for (const uint32_t slot : slots) table = table + Le32({slot});
+    rig.PatchImage(kWideFsStart + static_cast<uint32_t>(slots.size()) + 2, 0, 0, table);
+  };
+}
+
+Rig WideJob(uint32_t id, const std::vector<uint32_t>& slots) {
+  Rig rig(id, kWideDevice);
+  PutSlots(slots)(rig.Set(WideLayout(id, slots)));
+  return rig;
+}
+
+// No bad block in the file system, whose every one would leave a block without room.
+const BadBlocksBySocket kBadOutsideFs = {{1, {3, 530}}, {3, {5, 11, 535}}, {4, {9}}};
+
 const KnownGoodJobs kJobs({
     {.id = kFileTransfer,
      .device = kDevice,
@@ -57,6 +102,16 @@ const KnownGoodJobs kJobs({
      .settings = Partitions(kWithRoom, 2, 0),
      .bad = kBad,
      .prepare = PutTable},
+    {.id = kFileTransfer,
+     .device = kWideDevice,
+     .settings = WideLayout(kFileTransfer, kCrowdedFirst),
+     .bad = kBadOutsideFs,
+     .prepare = PutSlots(kCrowdedFirst)},
+    {.id = kFdm,
+     .device = kWideDevice,
+     .settings = WideLayout(kFdm, kCrowdedLast),
+     .bad = kBadOutsideFs,
+     .prepare = PutSlots(kCrowdedLast)},
 });
 
 // The version-1 code of a sector, straight from its definition.
@@ -188,6 +243,43 @@ TEST(MediaTek, FailsTheSocketWhoseBlocksLeaveTheirArea) {
   EXPECT_TRUE(full.Logged("Found too many bad blocks in FS area: 2, on DUT1, max allowed is 1 "));
 }
 
+// A table that fits a device without bad blocks need not fit a socket's: a bad block takes a slot from
+// its region, and a place. The blocks that are left without room cost that socket alone.
+TEST(MediaTek, BlocksThatASocketHasNoRoomForFailItAlone) {
+  const struct {
+    uint32_t id;
+    std::vector<uint32_t> slots;
+    std::vector<uint32_t> bad;
+    uint32_t lost;
+    uint32_t before_at;  // where the block before it goes
+  } kCases[] = {
+      {kFileTransfer, kCrowdedFirst, {400}, kWideFsStart + 264, 281},  // slot 487 lies past the last region
+      // Region 0 has 252 good blocks for its region block and 252 data blocks.
+      {kFdm, Spread(0, 125, 252) + Spread(244, 250, 3), {20, 21, 22, 23}, kWideFsStart + 251, 271},
+  };
+  for (const auto& c : kCases) {
+    for (const sim::FpgaKind fpga : {kStandardFpga, kAcceleratedFpga}) {
+      Rig rig = WideJob(c.id, c.slots);
+      ASSERT_TRUE(rig.Fpga(fpga).OnlySockets({1, 2}).Bad(1, c.bad).FailsOnly({1})) << c.id;
+      EXPECT_TRUE(rig.Fails(1, AlgorithmTypes::READ));
+      EXPECT_TRUE(rig.Logged(Format("No room for image block %d on Skt1", c.lost).c_str()));
+      Rig alone = WideJob(c.id, c.slots);
+      ASSERT_TRUE(alone.Fpga(fpga).OnlySockets({2}).Passes());
+      EXPECT_TRUE(alone.HoldsSameAs(rig));
+
+      // Erased, the block is left out, and reads back erased.
+      Rig erased = WideJob(c.id, c.slots);
+      ASSERT_TRUE(
+          erased.Fpga(fpga).OnlySockets({1}).Bad(1, c.bad).BlankImageBlocks({c.lost, c.lost}).Passes());
+      EXPECT_TRUE(erased.HoldsImage(1, c.before_at, c.lost - 1));
+      Rig read = erased.ReadingOf(1);
+      ASSERT_TRUE(read.Passes());
+      EXPECT_EQ(read.ReadBack(c.lost, 0), Erased(528));
+      EXPECT_EQ(read.ReadBack(c.lost - 1, 1), erased.ImagePage(c.lost - 1, 1));
+    }
+  }
+}
+
 TEST(MediaTek, RefusesWhatCannotBeLaidOut) {
   const struct {
     std::vector<Partition> partitions;
@@ -208,11 +300,15 @@ TEST(MediaTek, RefusesWhatCannotBeLaidOut) {
                     .Raises(ERR_GENERAL, each.message));
   }
   EXPECT_TRUE(Job(kFdm, Partitions(kPlain), Nand(600, 2, 2048, 32, 8)).Raises(ERR_CONFIG));
+  // Past the last slot, back to an earlier region, or more blocks than a region holds, whatever the
+  // bad blocks: the image is at fault.
   for (const uint32_t last_slot : {488, 5}) {
     Rig rig = Job(kFileTransfer, Partitions(kPlain));
+    rig.PatchImage(kTableBlock, 0, 20, Le32({last_slot})).Bad(1, {82});
     EXPECT_TRUE(
-        rig.PatchImage(kTableBlock, 0, 20, Le32({last_slot})).Raises(ERR_BLOCK_MAP, "placement table"));
+        rig.Raises(ERR_BLOCK_MAP, "The FS placement table of the image does not fit the FS regions."));
   }
+  EXPECT_TRUE(WideJob(kFdm, Spread(0, 243, 256)).Raises(ERR_BLOCK_MAP, "placement table"));
 }
 
 }  // namespace

@@ -43,12 +43,23 @@ Rig Job(const std::vector<Partition>& layout = kLayout, const sim::Device& devic
   return rig;
 }
 
+// Without bad blocks the third partition has ten transfer units and ends on block 1023. One bad block
+// gives it eleven, from what the small partitions no longer get, and two or more give it fewer again.
+const std::vector<Partition> kFilling = {{0, 99, 84}, {100, 199, 84}, {200, 1020, 814}, {1021, 1023, 2}};
+const std::vector<BlockRange> kFillingSelection = {{0, 1}, {100, 101}, {200, 201}, {1015, 1023}};
+
 const KnownGoodJobs kJobs({
     {.id = kId,
      .device = kDevice,
      .settings = Partitions(kLayout),
      .bad = {{1, {2, 21, 600, 1023}}, {3, {11, 530}}, {4, {1022}}},
      .select = kSelection,
+     .prepare = PutTables},
+    {.id = kId,
+     .device = kDevice,
+     .settings = Partitions(kFilling),
+     .bad = {{1, {3, 150}}, {3, {50, 60, 120}}},
+     .select = kFillingSelection,
      .prepare = PutTables},
 });
 
@@ -137,7 +148,7 @@ TEST(TrueFfs, FailsTheSocketOnWhichABlockHasNoPlace) {
       {{2}, "Too many bad (1) blocks in partition 0 on DUT1"},
       {{60, 62, 63}, "Too many bad (3) blocks in partition 3 on DUT1"},
       {{9}, "No room for image block 9 on Skt1"},                // outside all units
-      {{11, 12, 13, 14}, "No room for image block 62 on Skt1"},  // the last units reach the tables
+      {{11, 12, 13, 14}, "No room for image block 58 on Skt1"},  // the last unit reaches the tables
   };
   for (const auto& each : kCases) {
     Rig rig = Job(layout, SmallPage8(64, 2, 8));
@@ -147,12 +158,15 @@ TEST(TrueFfs, FailsTheSocketOnWhichABlockHasNoPlace) {
     // So small a device has no transfer units.
     EXPECT_EQ(rig.Bytes(2, 62, 0, 60, 12), Le32({49, 49, 0}));
   }
-  // Erased, the block outside all units is left out instead.
-  Rig erased = Job(layout, SmallPage8(64, 2, 8));
-  erased.SelectOnly({{0, 7}, {9, 58}, {62, 63}})
-      .BlankImageBlocks({9, 9})
-      .Bad({{1, {9}}, {2, {5, 11, 12, 13}}});
-  EXPECT_TRUE(erased.Passes());
+  // Erased, the block outside all units, or the unit on the tables' place, is left out instead.
+  for (const auto& [bad, lost] : {std::pair{std::vector<uint32_t>{9}, 9u}, {{11, 12, 13, 14}, 58}}) {
+    Rig erased = Job(layout, SmallPage8(64, 2, 8));
+    erased.SelectOnly({{0, 7}, {9, 58}, {62, 63}})
+        .BlankImageBlocks({lost, lost})
+        .Bad({{1, bad}, {2, {5, 11, 12, 13}}});
+    EXPECT_TRUE(erased.Passes());
+    EXPECT_EQ(erased.Bytes(1, 62, 0, 0, 5), Ascii("CNAND"));
+  }
 }
 
 TEST(TrueFfs, FailsTheSocketWhoseBadBlockWouldOverwriteTheSignature) {
@@ -161,12 +175,36 @@ TEST(TrueFfs, FailsTheSocketWhoseBadBlockWouldOverwriteTheSignature) {
   EXPECT_TRUE(rig.Bad({{1, {2047}}, {2, {2048}}, {3, {2103}}, {4, {2104}}}).FailsOnly({2, 3}));
 }
 
-TEST(TrueFfs, TheTransferUnitsOfAnEmptySocketDoNotEndTheJob) {
-  // Without bad blocks the second partition has 12 transfer units, and ends on logical block 1024.
-  Rig rig = Job({{0, 9, 4}, {20, 1020, 993}, {1021, 1023, 2}});
-  rig.SelectOnly({{20, 20}, {1022, 1023}}).OnlySockets({1}).Bad(1, {5});
-  EXPECT_TRUE(rig.Passes());
-  EXPECT_TRUE(rig.Bad(1, {}).Raises(ERR_CHECK_FAILED, "endPart<m_dev_blocks"));
+TEST(TrueFfs, UnitsThatPassTheEndWithoutBadBlocksAreRefusedWhateverTheSockets) {
+  // Without bad blocks the second partition has 12 transfer units and ends on logical block 1024; with
+  // one it would have 11.
+  for (const std::vector<uint32_t>& bad : {std::vector<uint32_t>{}, {5}}) {
+    Rig rig = Job({{0, 9, 4}, {20, 1020, 993}, {1021, 1023, 2}});
+    rig.SelectOnly({{20, 20}, {1022, 1023}}).OnlySockets({1}).Bad(1, bad);
+    EXPECT_TRUE(rig.Raises(ERR_CHECK_FAILED, "assert failed: endPart<m_dev_blocks"));
+  }
+  Rig longer = Job({{0, 99, 84}, {100, 199, 84}, {200, 1020, 815}, {1021, 1023, 2}});
+  EXPECT_TRUE(longer.Bad(1, {500}).Raises(ERR_CHECK_FAILED, "assert failed: endPart<m_dev_blocks"));
+}
+
+TEST(TrueFfs, ASocketWhoseUnitsPassTheEndFailsAlone) {
+  for (const sim::FpgaKind fpga : {kStandardFpga, kAcceleratedFpga}) {
+    Rig rig = Job(kFilling);
+    rig.SelectOnly(kFillingSelection).Fpga(fpga).OnlySockets({1, 2}).Bad(1, {500});
+    ASSERT_TRUE(rig.FailsOnly({1}));
+    EXPECT_TRUE(rig.Fails(1, AlgorithmTypes::READ));
+    EXPECT_TRUE(rig.Logged("Too many bad (1) blocks in partition 2 on DUT1"));
+    // The partition below the tables grows up to them.
+    EXPECT_EQ(rig.Bytes(2, 1022, 1, 60, 32), Le32({822, 812, 10, 0, 0, 200, 1021, 200}));
+
+    Rig alone = Job(kFilling);
+    ASSERT_TRUE(alone.SelectOnly(kFillingSelection).Fpga(fpga).OnlySockets({2}).Passes());
+    EXPECT_TRUE(alone.HoldsSameAs(rig));
+    Rig read = rig.ReadingOf(2);
+    ASSERT_TRUE(read.Passes());
+    EXPECT_EQ(read.ReadBack(1020, 2), rig.ImagePage(1020, 2));
+    EXPECT_EQ(read.ReadBack(1022, 1), rig.Page(2, 1022, 1));
+  }
 }
 
 TEST(TrueFfs, RefusesWhatCannotBeLaidOut) {
