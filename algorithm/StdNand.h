@@ -293,14 +293,20 @@ class StdNand : public FlashAlg64 {
   // ---- Marks in image pages (StdNandImageCheck.cpp) ----
 
   // Raises when a page would mark its block as bad.
-  // Raises when a page that all DUTs share would make its block look bad. A page of a DUT's own, which the
-  // scheme has made for that DUT's bad blocks, fails only that DUT: the answer is those DUTs.
-  DutMask CheckImageBadBlkmark(const Page& page);
+  // Raises when a page that all DUTs share, or the image's own page in the chunk, would make its block look
+  // bad. Where only a page that the scheme has made for a DUT's bad blocks would do so, that DUT alone is to
+  // fail: the answer is those DUTs.
+  DutMask CheckImageBadBlkmark(const Page& page, const ImagePageInfo& info);
   uint16_t SpareWordOf(BusWords page, uint32_t index) const;
   std::optional<uint32_t> RejectingCode(BusWords page, MarkCodes codes) const;
-  // Why the DUT's page would make its block look bad, after the lines that come before; nothing if it would
-  // not.
-  std::optional<Text> MarkRejection(const Page& page, Dut dut, bool special) const;
+  // Why the DUT's page would make its block look bad, and the line that comes before, if any; nothing if it
+  // would not.
+  struct MarkRejection {
+    std::optional<Text> before;
+    Text message;
+  };
+  std::optional<MarkRejection> RejectionOf(const Page& page, Dut dut, bool special) const;
+  bool IsImagePageRejected(const Page& page, const ImagePageInfo& info, bool special) const;
 
   // ---- Erase (StdNandErase.cpp) ----
 

@@ -2,7 +2,7 @@
 #include "algorithm/MarkCode.h"
 #include "algorithm/StdNand.h"
 
-DutMask StdNand::CheckImageBadBlkmark(const Page& page) {
+DutMask StdNand::CheckImageBadBlkmark(const Page& page, const ImagePageInfo& info) {
   bool is_mark_page = false;
   for (uint32_t j = 0; j < GetBBMarkPages(page.blk); ++j) {
     is_mark_page |= GetRealBBMarkPage(page.blk, j) == page.page;
@@ -13,32 +13,44 @@ DutMask StdNand::CheckImageBadBlkmark(const Page& page) {
   DutMask marking = 0;
   for (const Dut dut : kAllDuts) {
     if (page.data.dut[dut].empty() || (page.IsGang() ? dut != 0 : !IsActive(dut))) continue;
-    const std::optional<Text> rejection = MarkRejection(page, dut, special);
+    const std::optional<MarkRejection> rejection = RejectionOf(page, dut, special);
     if (!rejection) continue;
-    Host().EvtLogPost(*rejection);
-    if (page.IsGang()) Raise(ERR_GENERAL, *rejection);
+    if (rejection->before) Host().EvtLogPost(*rejection->before);
+    Host().EvtLogPost(rejection->message);
+    if (page.IsGang() || IsImagePageRejected(page, info, special)) Raise(ERR_GENERAL, rejection->message);
     marking |= DutBit(dut);
   }
   return marking;
 }
 
-std::optional<Text> StdNand::MarkRejection(const Page& page, Dut dut, bool special) const {
+// The image's page where the chunk holds it, as all DUTs would get it.
+bool StdNand::IsImagePageRejected(const Page& page, const ImagePageInfo& info, bool special) const {
+  const uint64_t at = (uint64_t{page.blk} * m_PagesPerBlock + page.page) * m_PageBytes;
+  const Bytes chunk = info.Bytes();
+  if (at < info.imageOffset || at - info.imageOffset + m_PageBytes > chunk.size()) return false;
+  const Page image = {page.blk, page.page, page.words,
+                      BadBlockMgr::PageData::Gang(chunk.subspan(at - info.imageOffset, m_PageBytes)),
+                      kEveryDut};
+  return RejectionOf(image, 0, special).has_value();
+}
+
+std::optional<StdNand::MarkRejection> StdNand::RejectionOf(const Page& page, Dut dut, bool special) const {
   const BusWords words = WordsOf(page.data.dut[dut], page.words);
   if (special || HasSmall16BitPages(page.words)) {
     const auto i = RejectingCode(words, special ? m_bb_mgr_p->GetSpecialBBmark() : SmallPageMarkCodes());
     if (!i) return std::nullopt;
     Text message = Format("Datafile has invalid bad block mark: blk=%d, page=%d ", page.blk, page.page);
     if (!page.IsGang()) message.Append("skt=%d ", dut);
-    return message.Append("BBmark != NULL i =  %d\n", *i);
+    return MarkRejection{.message = message.Append("BBmark != NULL i =  %d\n", *i)};
   }
   if ((SpareWordOf(words, m_BadBlkmarkOffset) | MarkCompareMask()) == kErasedWord) return std::nullopt;
   const bool half_word = m_DataWidth == 16 && m_bUse8BitBadBlockMarking;
   const uint32_t mark_byte = half_word ? 2 * m_BadBlkmarkOffset + (HostSwapsBytes() ? 1 : 0) : 0;
-  Log("Datafile has invalid bad block mark: blk=%d, page=%d\n", page.blk, page.page);
-  return Format(
-      "m_DataWidth = %d, m_bUse8BitBadBlockMarking = %d, adjustedBBMarkOffset = %d, m_BadBlkmarkOffset = "
-      "%d\n",
-      m_DataWidth, m_bUse8BitBadBlockMarking, mark_byte, m_BadBlkmarkOffset);
+  return MarkRejection{
+      .before = Format("Datafile has invalid bad block mark: blk=%d, page=%d\n", page.blk, page.page),
+      .message = Format("m_DataWidth = %d, m_bUse8BitBadBlockMarking = %d, adjustedBBMarkOffset = %d, "
+                        "m_BadBlkmarkOffset = %d\n",
+                        m_DataWidth, m_bUse8BitBadBlockMarking, mark_byte, m_BadBlkmarkOffset)};
 }
 
 // A spare word as it will be on the device. The byte of an 8-bit bus stands for both halves.

@@ -104,7 +104,8 @@ OP_RESULT_E StdNand::ForEachPageToProgram(ImagePageInfo& info, uint32_t blk, con
     if (SkipPageAsFree(blk, number)) continue;
     Page page = FetchPage(info, blk, number, place);
     if (page.live == 0) continue;
-    if (const DutMask marking = m_bCheckBBMarkInData && !m_bProgStdDone ? CheckImageBadBlkmark(page) : 0) {
+    if (const DutMask marking =
+            m_bCheckBBMarkInData && !m_bProgStdDone ? CheckImageBadBlkmark(page, info) : 0) {
       if (!MisCompare(PROGRAM, marking, DeviceAddrCompute(blk, number), 0)) return RESULT_PROGRAM_FAILED;
       for (const Dut dut : kAllDuts) {
         if (HasDut(marking, dut)) page.data.dut[dut] = {};

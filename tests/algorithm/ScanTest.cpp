@@ -169,14 +169,10 @@ TEST(CoreImageCheck, SaysWhereTheMarkIs) {
   Rig gang = RigFor<Marked<BBMARK_LOW_AND, BBMARK_SKIP>>(Tiny());
   EXPECT_TRUE(gang.PatchImage(0, 0, 512, {0}).Raises(ERR_GENERAL, "blk=0, page=0 BBmark != NULL i =  2\n"));
 
-  // A page of a socket's own fails that socket alone, even where every socket gets such a page.
+  // Pages of each socket's own, with the image's mark: the image is at fault.
   Rig per_dut = StampingRig(SmallPage16(12, 4, 2));
   per_dut.OnlySockets({1, 3}).Set("BB: mark position", 3).PatchImage(2, 1, 518, {0});
-  EXPECT_TRUE(per_dut.Fails(3, PROGRAM, {{2, 1}}));
-  EXPECT_TRUE(
-      per_dut.Logged("Datafile has invalid bad block mark: blk=2, page=1 skt=1 BBmark != NULL i =  3"));
-  EXPECT_TRUE(per_dut.Fails(1, PROGRAM, {{2, 1}}));
-  EXPECT_FALSE(per_dut.Run().raised());
+  EXPECT_TRUE(per_dut.Raises(ERR_GENERAL, "blk=2, page=1 skt=1 BBmark != NULL i =  3\n"));
 }
 
 // ---- The scheme's own styles ----
