@@ -292,7 +292,6 @@ class StdNand : public FlashAlg64 {
 
   // ---- Marks in image pages (StdNandImageCheck.cpp) ----
 
-  // Raises when a page would mark its block as bad.
   // Raises when a page that all DUTs share, or the image's own page in the chunk, would make its block look
   // bad. Where only a page that the scheme has made for a DUT's bad blocks would do so, that DUT alone is to
   // fail: the answer is those DUTs.

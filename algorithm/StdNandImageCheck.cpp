@@ -23,7 +23,7 @@ DutMask StdNand::CheckImageBadBlkmark(const Page& page, const ImagePageInfo& inf
   return marking;
 }
 
-// The image's page where the chunk holds it, as all DUTs would get it.
+// Whether the image's own page, where the chunk holds it, would make the block look bad on any DUT.
 bool StdNand::IsImagePageRejected(const Page& page, const ImagePageInfo& info, bool special) const {
   const uint64_t at = (uint64_t{page.blk} * m_PagesPerBlock + page.page) * m_PageBytes;
   const Bytes chunk = info.Bytes();

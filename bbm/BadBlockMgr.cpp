@@ -280,9 +280,9 @@ void BadBlockMgr::TakeEmptyLists() {
   m_bad_blk_listed = {};
   m_bad_blk_found = {};
   // The one entry beyond the limit records that the limit was exceeded, and a few more take what a scheme
-  // keeps away from its image: the rest of a group of four, or its table blocks. So no socket's bad blocks
-  // decide a request of the heap's. No device has more bad blocks than blocks, whatever limit a scheme takes
-  // from its settings.
+  // keeps away from its image (the rest of a group of four, or its table blocks), so that adding them asks
+  // the heap for nothing. No device has more bad blocks than blocks, whatever limit a scheme takes from its
+  // settings.
   constexpr uint32_t kSchemeEntries = 3;
   for (auto& list : m_bad_blk_list_p) {
     list.Take(uint64_t{std::min(m_max_bad_blocks, m_dev_blocks)} + 1 + kSchemeEntries);
